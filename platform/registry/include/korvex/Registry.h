@@ -1,0 +1,70 @@
+#pragma once
+// The per-user registry (stands in for HKEY_CURRENT_USER).
+//
+// One human-readable file per user: $KORVEX_REGISTRY when set, else
+// $XDG_CONFIG_HOME/korvex/registry (~/.config/korvex/registry). Key paths are
+// relative to the user root, separated by '\', case-insensitive and
+// case-preserving; a leading '\' is ignored. Every write is a
+// read-modify-write under an exclusive flock with an atomic rename, so writers
+// in several processes lose nothing and a crash never leaves a torn file.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex::reg {
+
+// Value types, numbered as the Windows registry numbers them.
+enum class ValueType : uint32_t { None = 0, Sz = 1, Binary = 3, Dword = 4 };
+
+struct Value {
+  ValueType type = ValueType::None;
+  std::vector<uint8_t> data;  // Sz: the text bytes without terminator; Dword: 4 bytes LE
+};
+
+// The file that backs the registry of this process.
+std::string RegistryPath();
+
+// A handle on one key. Cheap to copy; holds the path only, every call reads
+// or writes the file.
+class Key {
+ public:
+  // Opens an existing key; nullopt when it does not exist.
+  static std::optional<Key> Open(std::string_view path);
+  // Opens the key, creating it and its parents when missing; nullopt when
+  // the registry file cannot be written.
+  static std::optional<Key> Create(std::string_view path);
+
+  const std::string& Path() const { return path_; }
+
+  // Type and bytes of a value; nullopt when the key or the value is missing.
+  std::optional<Value> Query(std::string_view name) const;
+  std::optional<std::string> ReadString(std::string_view name) const;  // Sz only
+  std::optional<uint32_t> ReadDword(std::string_view name) const;      // Dword of 4 bytes only
+  std::optional<std::vector<uint8_t>> ReadBinary(std::string_view name) const;  // Binary only
+
+  // Writes return false when the registry file cannot be written.
+  bool Write(std::string_view name, const Value& value) const;
+  bool WriteString(std::string_view name, std::string_view text) const;
+  bool WriteDword(std::string_view name, uint32_t value) const;
+  bool WriteBinary(std::string_view name, const std::vector<uint8_t>& bytes) const;
+
+  // False when the value did not exist or the file cannot be written.
+  bool DeleteValue(std::string_view name) const;
+  // Deletes a subkey with everything below it; false when it did not exist.
+  bool DeleteSubKeyTree(std::string_view subkey) const;
+
+  // Names as they were first written (case preserved), in file order.
+  std::vector<std::string> ValueNames() const;
+  std::vector<std::string> SubKeyNames() const;
+
+ private:
+  explicit Key(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
+// Deletes a key and its subtree, given from the root; false when absent.
+bool DeleteKeyTree(std::string_view path);
+
+}  // namespace korvex::reg

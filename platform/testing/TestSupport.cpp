@@ -1,0 +1,243 @@
+#include "korvex/TestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace korvex::testing {
+namespace {
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : fallback;
+}
+
+struct Scratch {
+  std::string dir;
+  pid_t owner = getpid();
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvex-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+  }
+  ~Scratch() {
+    if (getpid() != owner) return;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+std::vector<char*> MakeEnv(const std::map<std::string, std::string>& extra,
+                           std::vector<std::string>& storage) {
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    auto eq = entry.find('=');
+    if (eq != std::string::npos && extra.count(entry.substr(0, eq))) continue;
+    storage.push_back(entry);
+  }
+  for (auto& [k, v] : extra) storage.push_back(k + "=" + v);
+  std::vector<char*> env;
+  for (auto& s : storage) env.push_back(s.data());
+  env.push_back(nullptr);
+  return env;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            int* in, int* out, int* err) {
+  int pin[2], pout[2], perr[2] = {-1, -1};
+  if (pipe2(pin, O_CLOEXEC) || pipe2(pout, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  if (err && pipe2(perr, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  std::vector<std::string> storage;
+  auto envp = MakeEnv(env, storage);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(pin[0], 0);
+    dup2(pout[1], 1);
+    if (err) dup2(perr[1], 2);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(pin[0]);
+  close(pout[1]);
+  if (err) close(perr[1]);
+  *in = pin[1];
+  *out = pout[0];
+  if (err) *err = perr[0];
+  return pid;
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+const std::string& TempDir() {
+  static Scratch scratch;
+  return scratch.dir;
+}
+
+std::string BinDir() { return EnvOr("KORVEX_TEST_BIN", "build/bin"); }
+std::string LibDir() { return EnvOr("KORVEX_TEST_LIB", "build/lib"); }
+std::string HelpersDir() { return EnvOr("KORVEX_TEST_HELPERS", "build/tests"); }
+
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& env,
+                         std::chrono::milliseconds timeout, const std::string& input) {
+  int in = -1, out = -1, err = -1;
+  pid_t pid = Spawn(argv, env, &in, &out, &err);
+  if (!input.empty()) {
+    ssize_t ignored = write(in, input.data(), input.size());
+    (void)ignored;
+  }
+  close(in);
+  ProcessResult result;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  int open = 2;
+  while (open > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    int n = poll(fds, 2, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      ssize_t r = read(fds[i].fd, buf, sizeof buf);
+      if (r <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(r));
+      }
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = DecodeStatus(status);
+  return result;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::map<std::string, std::string>& env) {
+  pid_ = Spawn(argv, env, &in_, &out_, nullptr);
+}
+
+ChildProcess::~ChildProcess() {
+  if (!done_) {
+    Kill();
+    Wait(std::chrono::seconds(5));
+  }
+  if (in_ >= 0) close(in_);
+  if (out_ >= 0) close(out_);
+}
+
+bool ChildProcess::WriteLine(const std::string& line) {
+  if (in_ < 0) return false;
+  std::string l = line + "\n";
+  return write(in_, l.data(), l.size()) == static_cast<ssize_t>(l.size());
+}
+
+std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto nl = buffer_.find('\n');
+    if (nl != std::string::npos) {
+      std::string line = buffer_.substr(0, nl);
+      buffer_.erase(0, nl + 1);
+      return line;
+    }
+    if (out_ < 0) return std::nullopt;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd fd{out_, POLLIN, 0};
+    int n = poll(&fd, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) continue;
+    char buf[4096];
+    ssize_t r = read(out_, buf, sizeof buf);
+    if (r <= 0) {
+      close(out_);
+      out_ = -1;
+      if (buffer_.empty()) return std::nullopt;
+      std::string rest;
+      rest.swap(buffer_);
+      return rest;
+    }
+    buffer_.append(buf, static_cast<size_t>(r));
+  }
+}
+
+bool ChildProcess::WaitForLine(const std::string& line, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    auto got = ReadLine(left);
+    if (!got) return false;
+    if (*got == line) return true;
+  }
+}
+
+void ChildProcess::CloseInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+void ChildProcess::Kill(int signal) {
+  if (!done_ && pid_ > 0) kill(pid_, signal);
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+  if (done_) return DecodeStatus(status_);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    pid_t r = waitpid(pid_, &status_, WNOHANG);
+    if (r == pid_) {
+      done_ = true;
+      return DecodeStatus(status_);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Gives the process its own registry file and IPC namespace.
+void IsolateProcess() {
+  if (!std::getenv("KORVEX_REGISTRY"))
+    setenv("KORVEX_REGISTRY", (TempDir() + "/registry").c_str(), 1);
+  if (!std::getenv("KORVEX_IPC")) {
+    std::string ns = "t" + std::to_string(getpid()) + "_" +
+                     std::filesystem::path(TempDir()).filename().string().substr(12);
+    setenv("KORVEX_IPC", ns.c_str(), 1);
+  }
+}
+
+}  // namespace korvex::testing

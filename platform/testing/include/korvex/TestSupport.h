@@ -1,0 +1,67 @@
+#pragma once
+// Test support shared by every test program.
+//
+// Each test process gets its own registry file and IPC namespace (set by the
+// test main unless the environment already names them), so tests run in
+// parallel and never touch a user's settings. Child processes inherit both.
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvex::testing {
+
+// A scratch folder of this test process, removed at exit.
+const std::string& TempDir();
+
+// Folders of the build: programs (build/bin), libraries (build/lib), test helpers (build/tests).
+std::string BinDir();
+std::string LibDir();
+std::string HelpersDir();
+
+struct ProcessResult {
+  int exitCode = -1;     // exit status, or -signal when killed by a signal
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program to its end (killed after the timeout), with extra environment values.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& env = {},
+                         std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                         const std::string& input = {});
+
+// A child process that runs beside the test: write to its standard input, read
+// its standard output line by line, kill it.
+class ChildProcess {
+ public:
+  ChildProcess(const std::vector<std::string>& argv,
+               const std::map<std::string, std::string>& env = {});
+  ~ChildProcess();  // kills the child when still running
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  int Pid() const { return pid_; }
+  bool WriteLine(const std::string& line);
+  // The next output line (without "\n"); nullopt on end of output or time-out.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads lines until one equals `line`; false on end of output or time-out.
+  bool WaitForLine(const std::string& line,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  void CloseInput();
+  void Kill(int signal = 9);
+  // Waits for the end; the exit status, or -signal; nullopt on time-out.
+  std::optional<int> Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+ private:
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+  bool done_ = false;
+  int status_ = 0;
+};
+
+}  // namespace korvex::testing
