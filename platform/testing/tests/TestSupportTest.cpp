@@ -23,7 +23,7 @@ TEST(TestSupport, ChildInheritsTheNamespaceAndReportsItsExit) {
 }
 
 TEST(TestSupport, ChildProcessLinesAndKill) {
-  ChildProcess child({"/bin/sh", "-c", "echo ready; read x; echo got $x; sleep 30"});
+  ChildProcess child({"/bin/sh", "-c", "echo ready; read x; echo got $x; exec sleep 30"});
   ASSERT_TRUE(child.WaitForLine("ready"));
   ASSERT_TRUE(child.WriteLine("42"));
   EXPECT_EQ(child.ReadLine(), "got 42");
