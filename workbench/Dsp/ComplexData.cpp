@@ -1,0 +1,5 @@
+#include "Dsp/ComplexData.h"
+
+namespace workbench {
+KORVEX_DEFINE_CLASS(TComplexData, Units::TData)
+}
