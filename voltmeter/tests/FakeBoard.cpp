@@ -154,8 +154,14 @@ int32_t FakeBoard::PldResource() const {
 }
 
 bool FakeBoard::WaitFor(const std::function<bool()>& pred, int timeoutMs) const {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
+  // pred() takes the lock itself, so it runs with the lock released.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (pred()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(10));
+  }
 }
 
 bool FakeBoard::Claimed(const CDeviceID* id) const {
@@ -185,6 +191,7 @@ void* FakeBoard::DoReadFromDevice(const CDeviceID* id, int8_t reg, CRegType type
     if (!Claimed(id)) ++strays_;
     if (reg == 0 && type == rt16) {
       block = blocksRead_++;
+      if (permits_ > 0) --permits_;
       auto* codes = static_cast<uint16_t*>(buffer);
       for (int32_t i = 0; i < count; ++i)
         codes[i] = blockData ? blockData(block, static_cast<uint32_t>(i)) : 0;
@@ -206,10 +213,7 @@ uint8_t FakeBoard::DoReadFromInterface(const CDeviceID* id, uint8_t reg) {
     script_.pop_front();
     return b;
   }
-  if (freeRun && permits_ != 0) {
-    toggle_ = !toggle_;
-    if (permits_ > 0 && toggle_) --permits_;
-  }
+  if (freeRun && permits_ != 0) toggle_ = !toggle_;
   return static_cast<uint8_t>((started_ ? 0x01 : 0) | (toggle_ ? 0x02 : 0) |
                               (running ? 0x04 : 0));
 }

@@ -49,12 +49,12 @@ class FakeBoard {
 
   // Status of interface register 0: scripted bytes first; then bit 0 = last
   // start succeeded (startOk), bit 2 = running, bit 1 toggles on each read
-  // while blocks may come (freeRun, and permits when limited).
+  // while blocks may come (freeRun, and while block reads are permitted).
   void ScriptStatus(std::initializer_list<uint8_t> bytes);
   std::atomic<bool> startOk{true};
   std::atomic<bool> running{true};
   std::atomic<bool> freeRun{true};
-  void LimitBlocks(int permits);  // blocks that may still come; -1 = no limit
+  void LimitBlocks(int permits);  // block reads still permitted; -1 = no limit
 
   // Codes of block `block` (counted over all reads), index 0..32767.
   std::function<uint16_t(int block, uint32_t index)> blockData;
