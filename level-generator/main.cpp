@@ -1,0 +1,44 @@
+// Pelmora: the two-channel level generator.
+#include <QApplication>
+#include <QCoreApplication>
+#include <optional>
+#include <string>
+
+#include "BrivelXImports.h"
+#include "PelmoraDlg.h"
+#include "PelmoraTexts.h"
+#include "korvex/MessageBox.h"
+#include "korvex/QtPlatform.h"
+#include "korvex/Resources.h"
+
+namespace {
+
+// The hardware interface library beside the program (../lib), else by name.
+std::optional<korvex::dl::Library> LoadBrivelX(std::string* error) {
+  const std::string beside =
+      QCoreApplication::applicationDirPath().toStdString() + "/../lib/libBrivelX.so";
+  if (auto lib = korvex::dl::Library::Load(beside)) return lib;
+  return korvex::dl::Library::Load("libBrivelX.so", error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(pelmora::kAppTitle);
+  korvex::qt::BindMessageBoxes();
+
+  std::string error;
+  auto brivelx = LoadBrivelX(&error);
+  std::optional<pelmora::CBrivelXImports> imports;
+  if (brivelx) imports = pelmora::BindBrivelXImports([&](unsigned n) { return brivelx->Ordinal(n); });
+  if (!imports) {
+    korvex::ShowMessageBox(brivelx ? "libBrivelX.so lacks an export the program needs." : error,
+                           pelmora::kAppTitle, korvex::MbButtons::Ok, korvex::MbIcon::Error);
+    return 1;
+  }
+
+  pelmora::CPelmoraDlg dlg(*imports, korvex::res::ThisModule());
+  dlg.DoModal();
+  return dlg.ProcessExitCode().value_or(0);
+}
