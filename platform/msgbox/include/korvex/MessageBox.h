@@ -6,6 +6,7 @@
 // is answered that way, whatever is bound.
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ class FakeMessageBoxes {
   std::vector<MessageBoxRequest> requests_;
   std::deque<MbResult> answers_;
   MessageBoxHandler previous_;
+  struct Link;
+  std::shared_ptr<Link> link_;  // lets a handler copy still running elsewhere outlive the fake
 };
 
 }  // namespace korvex

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "korvex/Registry.h"
+#include "korvex/TestSupport.h"
+
+using namespace korvex::reg;
+using korvex::testing::ChildProcess;
+
+namespace {
+
+std::string FileText() {
+  std::ifstream in(RegistryPath(), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void SetFileText(const std::string& text) {
+  std::ofstream out(RegistryPath(), std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+Key MustCreate(std::string_view path) {
+  auto key = Key::Create(path);
+  EXPECT_TRUE(key) << path;
+  return key ? *key : *Key::Open("");
+}
+
+std::string Writer() { return KORVEX_REGISTRY_WRITER; }
+
+}  // namespace
+
+TEST(Registry, TypedValuesReadOnlyAsTheirOwnType) {
+  struct Case {
+    const char* name;
+    Value value;
+    std::optional<std::string> text;
+    std::optional<uint32_t> dword;
+    std::optional<std::vector<uint8_t>> binary;
+  };
+  const Case cases[] = {
+      {"Text", {ValueType::Sz, Bytes("hello")}, "hello", std::nullopt, std::nullopt},
+      {"Empty text", {ValueType::Sz, {}}, "", std::nullopt, std::nullopt},
+      {"Number", {ValueType::Dword, {0x0a, 0, 0, 0}}, std::nullopt, 10u, std::nullopt},
+      {"Max", {ValueType::Dword, {0xff, 0xff, 0xff, 0xff}}, std::nullopt, 0xffffffffu, std::nullopt},
+      {"Short dword", {ValueType::Dword, {1, 2, 3}}, std::nullopt, std::nullopt, std::nullopt},
+      {"Long dword", {ValueType::Dword, {1, 2, 3, 4, 5}}, std::nullopt, std::nullopt, std::nullopt},
+      {"Blob", {ValueType::Binary, {1, 2, 0xfe}}, std::nullopt, std::nullopt,
+       std::vector<uint8_t>{1, 2, 0xfe}},
+      {"Empty blob", {ValueType::Binary, {}}, std::nullopt, std::nullopt, std::vector<uint8_t>{}},
+      {"Other type", {static_cast<ValueType>(7), {0x41, 0}}, std::nullopt, std::nullopt,
+       std::nullopt},
+      {"", {ValueType::Sz, Bytes("default value")}, "default value", std::nullopt, std::nullopt},
+  };
+  Key key = MustCreate("Software\\Korvex\\Types");
+  for (const Case& c : cases) ASSERT_TRUE(key.Write(c.name, c.value)) << c.name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto q = key.Query(c.name);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->type, c.value.type);
+    EXPECT_EQ(q->data, c.value.data);
+    EXPECT_EQ(key.ReadString(c.name), c.text);
+    EXPECT_EQ(key.ReadDword(c.name), c.dword);
+    EXPECT_EQ(key.ReadBinary(c.name), c.binary);
+  }
+  EXPECT_FALSE(key.Query("Missing"));
+  EXPECT_FALSE(key.ReadDword("Missing"));
+}
+
+TEST(Registry, ConvenienceWritersStoreTheWindowsTypes) {
+  Key key = MustCreate("A");
+  ASSERT_TRUE(key.WriteString("s", "x"));
+  ASSERT_TRUE(key.WriteDword("d", 0x01020304));
+  ASSERT_TRUE(key.WriteBinary("b", {9}));
+  EXPECT_EQ(key.Query("s")->type, ValueType::Sz);
+  EXPECT_EQ(key.Query("d")->data, (std::vector<uint8_t>{4, 3, 2, 1}));
+  EXPECT_EQ(key.Query("b")->type, ValueType::Binary);
+  ASSERT_TRUE(key.WriteDword("s", 5));  // overwriting changes the type
+  EXPECT_EQ(key.ReadDword("s"), 5u);
+  EXPECT_FALSE(key.ReadString("s"));
+  EXPECT_EQ(key.ValueNames(), (std::vector<std::string>{"s", "d", "b"}));
+}
+
+TEST(Registry, KeysOpenCreateEnumerateAndDelete) {
+  EXPECT_FALSE(Key::Open("Software\\Korvex"));
+  Key deep = MustCreate("\\Software\\Korvex\\Hardware Interfaces\\Imitation port");
+  EXPECT_EQ(deep.Path(), "Software\\Korvex\\Hardware Interfaces\\Imitation port");
+  ASSERT_TRUE(Key::Open("Software"));
+  ASSERT_TRUE(Key::Open("Software\\Korvex\\Hardware Interfaces"));
+  MustCreate("Software\\Korvex\\Sigmora2\\MainForm");
+  MustCreate("Software\\Other");
+
+  auto korvex = Key::Open("Software\\Korvex");
+  ASSERT_TRUE(korvex);
+  EXPECT_EQ(korvex->SubKeyNames(), (std::vector<std::string>{"Hardware Interfaces", "Sigmora2"}));
+  EXPECT_EQ(Key::Open("")->SubKeyNames(), (std::vector<std::string>{"Software"}));
+  EXPECT_TRUE(deep.SubKeyNames().empty());
+
+  ASSERT_TRUE(deep.WriteDword("Mode Enabled", 1));
+  EXPECT_TRUE(deep.DeleteValue("Mode Enabled"));
+  EXPECT_FALSE(deep.DeleteValue("Mode Enabled"));
+  EXPECT_FALSE(deep.Query("Mode Enabled"));
+
+  ASSERT_TRUE(deep.WriteDword("Port Number", 3));
+  EXPECT_TRUE(korvex->DeleteSubKeyTree("Hardware Interfaces"));
+  EXPECT_FALSE(korvex->DeleteSubKeyTree("Hardware Interfaces"));
+  EXPECT_FALSE(Key::Open("Software\\Korvex\\Hardware Interfaces\\Imitation port"));
+  EXPECT_FALSE(deep.Query("Port Number"));
+  EXPECT_EQ(korvex->SubKeyNames(), (std::vector<std::string>{"Sigmora2"}));
+
+  EXPECT_TRUE(DeleteKeyTree("Software\\Korvex"));
+  EXPECT_FALSE(DeleteKeyTree("Software\\Korvex"));
+  EXPECT_FALSE(DeleteKeyTree(""));
+  EXPECT_TRUE(Key::Open("Software\\Other"));
+  EXPECT_FALSE(Key::Open("Software\\Korvex\\Sigmora2"));
+}
+
+TEST(Registry, BadKeyPathsAreRefused) {
+  for (const char* path : {"a\\\\b", "a\\\nb", "bad\x7f", "\xff\xfe"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(Key::Create(path));
+    EXPECT_FALSE(Key::Open(path));
+  }
+}
+
+TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirFirstSpelling) {
+  Key key = MustCreate("Software\\Korvex\\Настройки");
+  ASSERT_TRUE(key.WriteString("Last View", "0"));
+  auto other = Key::Open("SOFTWARE\\korvex\\НАСТРОЙКИ");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->ReadString("LAST VIEW"), "0");
+  ASSERT_TRUE(other->WriteString("last view", "1"));
+  EXPECT_EQ(key.ValueNames(), std::vector<std::string>{"Last View"});
+  EXPECT_EQ(key.ReadString("Last View"), "1");
+
+  MustCreate("software\\KORVEX\\настройки\\Sub");
+  EXPECT_EQ(Key::Open("")->SubKeyNames(), std::vector<std::string>{"Software"});
+  EXPECT_EQ(Key::Open("Software\\Korvex")->SubKeyNames(), std::vector<std::string>{"Настройки"});
+  EXPECT_TRUE(other->DeleteValue("LAST view"));
+  EXPECT_TRUE(DeleteKeyTree("SOFTWARE\\KORVEX"));
+  EXPECT_FALSE(Key::Open("Software\\Korvex\\Настройки\\Sub"));
+}
+
+TEST(Registry, FileIsReadableTextOwnedByTheUserOnly) {
+  umask(0);
+  std::string path = korvex::testing::TempDir() + "/new/folders/registry";
+  setenv("KORVEX_REGISTRY", path.c_str(), 1);
+  Key key = MustCreate("Software\\Korvex\\Hardware Interfaces\\Imitation port");
+  ASSERT_TRUE(key.WriteDword("Port Number", 10));
+  ASSERT_TRUE(key.WriteString("Name", "say \"hi\"\\n\n\r"));
+  ASSERT_TRUE(key.WriteBinary("Image", {1, 2, 0xab}));
+  EXPECT_EQ(FileText(),
+            "[Software]\n\n[Software\\Korvex]\n\n[Software\\Korvex\\Hardware Interfaces]\n\n"
+            "[Software\\Korvex\\Hardware Interfaces\\Imitation port]\n"
+            "\"Port Number\"=dword:0000000a\n"
+            "\"Name\"=\"say \\\"hi\\\"\\\\n\\n\\r\"\n"
+            "\"Image\"=hex:01,02,ab\n");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Registry, EveryByteRoundTripsInTextsAndNames) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  // Also well-formed UTF-8, stored as it is, next to broken sequences.
+  all += "Гц \xe2\x82\xac \xc2\x85 \xe2\x82 \xf0\x9f\x98\x80 \xed\xa0\x80";
+  Key key = MustCreate("Bytes");
+  ASSERT_TRUE(key.WriteString(all, all));
+  ASSERT_TRUE(key.WriteBinary("bin", Bytes(all)));
+  EXPECT_EQ(key.ReadString(all), all);
+  EXPECT_EQ(key.ReadBinary("bin"), Bytes(all));
+  EXPECT_EQ(key.ValueNames().front(), all);
+  std::string text = FileText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);  // header and two values
+  EXPECT_NE(text.find("Гц \xe2\x82\xac"), std::string::npos);
+}
+
+TEST(Registry, DamagedLinesAreIgnoredAndKept) {
+  SetFileText(
+      "garbage before any key\n"
+      "[Software\\Korvex]\n"
+      "\"Good\"=dword:00000007\n"
+      "\"Bad dword\"=dword:xyz\n"
+      "\"Unterminated\"=\"abc\n"
+      "\"Bad escape\"=\"\\q\"\n"
+      "\"Odd hex\"=hex:1,2\n"
+      "no quotes=1\n"
+      "\"Dup\"=\"first\"\n"
+      "\"Dup\"=\"second\"\n"
+      "[broken\\\\header]\n"
+      "\"Lost\"=dword:00000001\n"
+      "[Software\\Korvex]\r\n"
+      "\"Later\"=\"in a repeated section\"\r\n"
+      "\x01\x02\xff\n");
+  auto key = Key::Open("software\\korvex");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ReadDword("Good"), 7u);
+  EXPECT_EQ(key->ReadString("Dup"), "second");
+  EXPECT_EQ(key->ReadString("Later"), "in a repeated section");
+  for (const char* name : {"Bad dword", "Unterminated", "Bad escape", "Odd hex", "Lost"})
+    EXPECT_FALSE(key->Query(name)) << name;
+  EXPECT_EQ(key->ValueNames(), (std::vector<std::string>{"Good", "Dup", "Later"}));
+  EXPECT_FALSE(Key::Open("broken"));
+
+  ASSERT_TRUE(key->WriteDword("New", 1));
+  std::string text = FileText();
+  for (const char* line : {"garbage before any key\n", "\"Bad dword\"=dword:xyz\n",
+                           "\"Unterminated\"=\"abc\n", "[broken\\\\header]\n",
+                           "\"Lost\"=dword:00000001\n", "\x01\x02\xff\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(key->ReadDword("New"), 1u);
+  EXPECT_EQ(key->ReadDword("Good"), 7u);
+}
+
+TEST(Registry, PathFollowsTheEnvironment) {
+  struct Case {
+    const char* registry;
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/r/file", "/x", "/h", "/r/file"},
+      {nullptr, "/x", "/h", "/x/korvex/registry"},
+      {"", "/x", "/h", "/x/korvex/registry"},
+      {nullptr, nullptr, "/h", "/h/.config/korvex/registry"},
+      {nullptr, "", "/h", "/h/.config/korvex/registry"},
+      {nullptr, "relative", "/h", "/h/.config/korvex/registry"},
+  };
+  for (const Case& c : cases) {
+    auto set = [](const char* name, const char* value) {
+      value ? setenv(name, value, 1) : unsetenv(name);
+    };
+    set("KORVEX_REGISTRY", c.registry);
+    set("XDG_CONFIG_HOME", c.xdg);
+    set("HOME", c.home);
+    EXPECT_EQ(RegistryPath(), c.expected);
+  }
+}
+
+TEST(Registry, UnwritableFileFailsWithoutCrashing) {
+  std::string dir = korvex::testing::TempDir() + "/ro";
+  ASSERT_EQ(mkdir(dir.c_str(), 0500), 0);
+  if (access(dir.c_str(), W_OK) == 0) GTEST_SKIP() << "running with full privileges";
+  setenv("KORVEX_REGISTRY", (dir + "/registry").c_str(), 1);
+  EXPECT_FALSE(Key::Create("Software"));
+  EXPECT_FALSE(Key::Open("Software"));
+  EXPECT_FALSE(Key::Open("")->WriteDword("x", 1));
+  EXPECT_FALSE(Key::Open("")->Query("x"));
+}
+
+TEST(Registry, ThreadsWritingAtOnceLoseNothing) {
+  Key key = MustCreate("Threads");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) key.WriteDword("t" + std::to_string(t) + "_" + std::to_string(i), i);
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(key.ValueNames().size(), 200u);
+}
+
+TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
+  const int count = 1000;
+  ChildProcess a({Writer(), "Software\\Race", "a", std::to_string(count)});
+  ChildProcess b({Writer(), "software\\RACE", "b", std::to_string(count)});
+  ASSERT_TRUE(a.WaitForLine("ready"));
+  ASSERT_TRUE(b.WaitForLine("ready"));
+  a.WriteLine("go");
+  b.WriteLine("go");
+  ASSERT_TRUE(a.WaitForLine("done", std::chrono::seconds(100)));
+  ASSERT_TRUE(b.WaitForLine("done", std::chrono::seconds(100)));
+  EXPECT_EQ(a.Wait(), 0);
+  EXPECT_EQ(b.Wait(), 0);
+  auto key = Key::Open("Software\\Race");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ValueNames().size(), 2u * count);
+  for (const char* p : {"a", "b"})
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(key->ReadDword(p + std::to_string(i)), static_cast<uint32_t>(i)) << p << i;
+}
+
+TEST(Registry, WriterKilledMidWayLeavesAWholeFile) {
+  for (int round = 0; round < 5; ++round) {
+    DeleteKeyTree("Kill");
+    ChildProcess w({Writer(), "Kill", "v", "100000", "--now"});
+    ASSERT_TRUE(w.WaitForLine("first"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * round));
+    w.Kill(9);
+    w.Wait();
+    auto key = Key::Open("Kill");
+    ASSERT_TRUE(key);
+    auto names = key->ValueNames();
+    ASSERT_FALSE(names.empty());
+    for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(names[i], "v" + std::to_string(i));
+    std::string text = FileText();
+    EXPECT_EQ(text.back(), '\n');
+  }
+}
