@@ -1,0 +1,191 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "korvex/Ipc.h"
+#include "korvex/TestSupport.h"
+
+using korvex::ipc::NamedEvent;
+using korvex::ipc::SharedMemory;
+using korvex::testing::ChildProcess;
+
+namespace {
+
+// The helper sits beside this test program.
+std::string ProbePath() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ipc_probe").string();
+}
+
+std::unique_ptr<ChildProcess> Probe() {
+  auto child = std::make_unique<ChildProcess>(std::vector<std::string>{ProbePath()});
+  EXPECT_EQ(child->ReadLine(), "ready");
+  return child;
+}
+
+std::string Ask(ChildProcess& child, const std::string& command) {
+  child.WriteLine(command);
+  return child.ReadLine().value_or("<no answer>");
+}
+
+std::string ShmPath(const std::string& name) {
+  return "/dev/shm/" + korvex::ipc::ObjectName(name);
+}
+
+}  // namespace
+
+TEST(IpcNames, CarryUserAndNamespaceAndNoSlash) {
+  std::string name = korvex::ipc::ObjectName("Brivel Lock/Event");
+  EXPECT_EQ(name, "korvex-" + std::to_string(geteuid()) + "-" + std::getenv("KORVEX_IPC") +
+                      "-Brivel Lock_Event");
+}
+
+TEST(IpcSharedMemory, FreshObjectIsZeroAndInitialisedOnceThenShared) {
+  int inits = 0;
+  auto init = [&](void* p) {
+    ++inits;
+    static_cast<unsigned char*>(p)[1] = 7;
+  };
+  auto first = SharedMemory::Create("table", 84, init);
+  ASSERT_TRUE(first->Created());
+  auto* bytes = static_cast<unsigned char*>(first->Data());
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[83], 0);
+  bytes[0] = 42;
+  auto second = SharedMemory::Create("table", 84, init);
+  EXPECT_FALSE(second->Created());
+  EXPECT_EQ(static_cast<unsigned char*>(second->Data())[0], 42);
+  EXPECT_EQ(static_cast<unsigned char*>(second->Data())[1], 7);
+  EXPECT_EQ(inits, 1);
+
+  struct stat st {};
+  ASSERT_EQ(stat(ShmPath("table").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((ShmPath("table") + ".lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  first.reset();
+  second.reset();
+  // The last holder removed it; the next one starts fresh.
+  EXPECT_FALSE(std::filesystem::exists(ShmPath("table")));
+  auto third = SharedMemory::Create("table", 84, init);
+  EXPECT_TRUE(third->Created());
+  EXPECT_EQ(static_cast<unsigned char*>(third->Data())[0], 0);
+  EXPECT_EQ(inits, 2);
+}
+
+TEST(IpcSharedMemory, OpenExistingNeedsAHolder) {
+  EXPECT_EQ(SharedMemory::OpenExisting("absent", 16), nullptr);
+  auto holder = SharedMemory::Create("present", 16);
+  auto other = SharedMemory::OpenExisting("present", 16);
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->Created());
+  EXPECT_THROW(SharedMemory::OpenExisting("present", 4096), korvex::ipc::IpcError);
+}
+
+TEST(IpcSharedMemory, RefusesALockFileOthersCouldUse) {
+  std::string path = ShmPath("public") + ".lock";
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  fchmod(fd, 0644);
+  close(fd);
+  EXPECT_THROW(SharedMemory::Create("public", 16), korvex::ipc::IpcError);
+  unlink(path.c_str());
+}
+
+TEST(IpcSharedMemory, LivesWhileAProcessHoldsItAndStartsFreshAfterAllAreKilled) {
+  auto a = Probe();
+  EXPECT_EQ(Ask(*a, "memory slots 84"), "created");
+  EXPECT_EQ(Ask(*a, "put 5 99"), "ok");
+  auto b = Probe();
+  EXPECT_EQ(Ask(*b, "existing slots 84"), "opened");
+  EXPECT_EQ(Ask(*b, "get 5"), "99");
+  a->Kill();
+  a->Wait();
+  auto c = Probe();
+  EXPECT_EQ(Ask(*c, "memory slots 84"), "opened");
+  EXPECT_EQ(Ask(*c, "get 5"), "99");
+  b->Kill();
+  c->Kill();
+  b->Wait();
+  c->Wait();
+  auto d = Probe();
+  EXPECT_EQ(Ask(*d, "existing slots 84"), "none");
+  EXPECT_EQ(Ask(*d, "memory slots 84"), "created");
+  EXPECT_EQ(Ask(*d, "get 5"), "0");
+}
+
+TEST(IpcEvent, AutoResetAndCreatedSignalled) {
+  auto event = NamedEvent::Create("ev");
+  EXPECT_TRUE(event->Created());
+  EXPECT_TRUE(event->TryWait());
+  EXPECT_FALSE(event->TryWait());
+  event->Set();
+  event->Set();  // setting twice leaves one take
+  EXPECT_TRUE(event->TryWait());
+  EXPECT_FALSE(event->TryWait());
+}
+
+TEST(IpcEvent, WaitReturnsWhenAnotherThreadSets) {
+  auto event = NamedEvent::Create("ev");
+  ASSERT_TRUE(event->TryWait());
+  auto other = NamedEvent::Create("ev");
+  EXPECT_FALSE(other->Created());
+  std::thread setter([&] { other->Set(); });
+  event->Wait();
+  setter.join();
+  EXPECT_FALSE(event->TryWait());
+}
+
+TEST(IpcEvent, HasNoOwnerAcrossProcesses) {
+  auto a = Probe();
+  auto b = Probe();
+  EXPECT_EQ(Ask(*a, "event station"), "created");
+  EXPECT_EQ(Ask(*b, "event station"), "opened");
+  EXPECT_EQ(Ask(*a, "wait"), "taken");
+  EXPECT_EQ(Ask(*b, "trywait"), "busy");
+  EXPECT_EQ(Ask(*b, "set"), "set");  // released by a process that never took it
+  EXPECT_EQ(Ask(*b, "trywait"), "taken");
+  b->WriteLine("exit");
+  b->Wait();
+  // b took it and left without setting; a may still be waiting for a live holder
+  // only: b is gone, so a takes it over.
+  EXPECT_EQ(Ask(*a, "wait"), "taken");
+}
+
+TEST(IpcEvent, AHolderKilledDoesNotHangTheNextWaiter) {
+  for (bool reaped : {true, false}) {
+    SCOPED_TRACE(reaped ? "holder reaped" : "holder left a zombie");
+    auto holder = Probe();
+    auto waiter = Probe();
+    EXPECT_EQ(Ask(*holder, "event lock" + std::to_string(reaped)), "created");
+    EXPECT_EQ(Ask(*waiter, "event lock" + std::to_string(reaped)), "opened");
+    EXPECT_EQ(Ask(*holder, "wait"), "taken");
+    EXPECT_EQ(Ask(*waiter, "trywait"), "busy");
+    waiter->WriteLine("wait");
+    holder->Kill();
+    if (reaped) holder->Wait();
+    EXPECT_EQ(waiter->ReadLine(std::chrono::seconds(20)), "taken");
+    EXPECT_EQ(Ask(*waiter, "trywait"), "busy");
+  }
+}
+
+namespace {
+// Killed probes leave their objects behind; remove this test's namespace at the end.
+class RemoveObjects : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    const std::string prefix = korvex::ipc::ObjectName("");
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0)
+        std::filesystem::remove(entry.path(), ec);
+  }
+};
+const auto* const kRemoveObjects = ::testing::AddGlobalTestEnvironment(new RemoveObjects);
+}  // namespace
