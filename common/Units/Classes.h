@@ -97,7 +97,10 @@ std::unique_ptr<TBase> CreateOf(const TMetaClass& meta) {
   if (!meta.InheritsFrom(TBase::StaticClass()) || meta.IsAbstract())
     throw EClassNotFound("Class " + meta.Name() + " not found");
   std::unique_ptr<TObject> obj = meta.Create();
-  return std::unique_ptr<TBase>(static_cast<TBase*>(obj.release()));
+  auto* typed = dynamic_cast<TBase*>(obj.get());
+  if (!typed) throw EClassNotFound("Class " + meta.Name() + " not found");
+  obj.release();
+  return std::unique_ptr<TBase>(typed);
 }
 
 // Checked cast of a class-library object; EConvertError "Invalid class typecast" on mismatch.

@@ -7,6 +7,7 @@
 //
 // or, around a longer computation: ClearFpuFlags(); ...; CheckFpuFlags();
 // Underflow and inexact are ignored.
+#include <atomic>
 #include <cfenv>
 #include <type_traits>
 
@@ -25,14 +26,23 @@ inline void CheckFpuFlags() {
   if (raised & FE_OVERFLOW) throw EOverflow();
 }
 
+// The fences keep the compiler from moving memory reads of the computation before the
+// clearing; the volatile copy keeps an unused result from being dropped.
 template <class F>
 auto FpuChecked(F&& compute) -> decltype(compute()) {
   ClearFpuFlags();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   if constexpr (std::is_void_v<decltype(compute())>) {
     compute();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     CheckFpuFlags();
   } else {
     auto result = compute();
+    if constexpr (std::is_arithmetic_v<decltype(result)>) {
+      volatile auto done = result;
+      (void)done;
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     CheckFpuFlags();
     return result;
   }

@@ -212,7 +212,7 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
           if (neg) text.erase(0, 1);
         }
         if (prec > static_cast<int>(text.size())) text.insert(0, prec - text.size(), '0');
-        if (neg) text.insert(0, "-");
+        if (neg) text = std::string(1, '-') + text;
         break;
       }
       case 'f':
@@ -236,7 +236,7 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
             std::string m = d.digits.empty() ? std::string("0") : d.digits;
             m.resize(p, '0');
             int x = d.digits.empty() ? 0 : d.exp10 - 1;
-            text = (d.negative && !d.digits.empty()) ? "-" : "";
+            text.assign(d.negative && !d.digits.empty() ? 1 : 0, '-');
             text += m[0];
             if (p > 1) text += DecimalSeparator() + m.substr(1);
             char xs[16];

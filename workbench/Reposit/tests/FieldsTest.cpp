@@ -198,7 +198,7 @@ TEST(Fields, DamagedFieldStreamsLeaveTheFieldUntouched) {
   const std::vector<uint8_t> good = Bytes(source);
   auto with = [&](size_t offset, std::vector<uint8_t> bytes) {
     std::vector<uint8_t> b = good;
-    std::copy(bytes.begin(), bytes.end(), b.begin() + offset);
+    for (size_t k = 0; k < bytes.size(); ++k) b[offset + k] = bytes[k];
     return b;
   };
   const struct {
