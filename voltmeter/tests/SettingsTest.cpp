@@ -83,7 +83,9 @@ TEST(VoltmeterSettings, ReadsTakeTheirBytesWhateverTheStoredType) {
     ASSERT_TRUE(raw.Write("X", c.value));
     uint32_t v = 0xDEAD;
     EXPECT_EQ(key.ReadDword("X", v), c.ok);
-    if (c.ok) EXPECT_EQ(v, c.dword);
+    if (c.ok) {
+      EXPECT_EQ(v, c.dword);
+    }
   }
   // A channel flag is one byte: a DWORD there is not a flag, so the default holds.
   ASSERT_TRUE(raw.WriteDword("Ch3En", 1));
