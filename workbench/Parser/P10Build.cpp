@@ -198,12 +198,11 @@ class Checker {
   bool Any(int b, int e, uint32_t mask) {
     if (b >= e) return false;
     int idx = Entry(b, e);
-    for (uint32_t bit = 1; bit <= ShBrk; bit <<= 1) {
-      if (!(mask & bit)) continue;
-      if (infos_[idx].known & bit) {
-        if (infos_[idx].valid & bit) return true;
-        continue;
-      }
+    if (infos_[idx].valid & mask) return true;
+    uint32_t pending = mask & ~infos_[idx].known;
+    while (pending) {
+      uint32_t bit = pending & (~pending + 1);
+      pending &= pending - 1;
       bool ok = Compute(idx, b, e, bit);
       SpanInfo& info = infos_[idx];
       info.known |= bit;

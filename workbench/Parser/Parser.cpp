@@ -13,7 +13,6 @@ namespace {
 using LD = long double;
 
 constexpr LD PiL = 3.141592653589793238462643383279502884L;
-constexpr LD TwoPow63 = 9223372036854775808.0L;
 constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 // Raises the exception of the pending floating-point fault flags, if any, and clears them.
@@ -26,12 +25,38 @@ void RaisePendingFault() {
   throw EInvalidOp();
 }
 
-// A fault found by an operation itself; an earlier floating-point fault of the same run wins.
 template <class E>
 [[noreturn]] void Raise() {
-  RaisePendingFault();
   throw E();
 }
+
+// While an operation is run again to find its fault, random draws repeat the last one.
+thread_local bool replayRandom = false;
+thread_local double lastRandom = 0;
+
+// An operation gave infinity or not-a-number: run it again with clear fault flags and raise
+// what it sets. Infinities and not-a-numbers carried in from a variable pass quietly.
+[[gnu::noinline, gnu::cold]] void CheckFault(OperationRecord& r) {
+  std::feclearexcept(FaultFlags);
+  replayRandom = true;
+  try {
+    r.Proc(r);
+  } catch (...) {
+    replayRandom = false;
+    throw;
+  }
+  replayRandom = false;
+  RaisePendingFault();
+}
+
+// Not-a-number in a comparison is an invalid operation.
+bool Unordered(LD x, LD y = 0) {
+  if (!std::isunordered(x, y)) return false;
+  std::feraiseexcept(FE_INVALID);
+  return true;
+}
+
+constexpr double NaN = __builtin_nan("");
 
 inline LD Arg1(const OperationRecord& r) { return *r.Arg1; }
 inline LD Arg2(const OperationRecord& r) { return *r.Arg2; }
@@ -62,13 +87,17 @@ LD IntPower(LD x, int32_t n) {
 }
 
 LD Power(LD x, LD y) {
+  if (Unordered(x, y)) return NaN;
   if (y == 0) return 1;
   if (x == 0 && y > 0) return 0;
   if (y == std::trunc(y) && std::fabs(y) <= 2147483647.0L) return IntPower(x, static_cast<int32_t>(y));
   return std::exp(y * std::log(x));
 }
 
-LD Random() { return Units::UniformRandom(); }
+LD Random() {
+  if (!replayRandom) lastRandom = Units::UniformRandom();
+  return lastRandom;
+}
 
 // ---- Operations by token ----
 
@@ -114,14 +143,16 @@ constexpr TOperationProc kTokenProcs[] = {
 
 // ---- Functions ----
 
-void FnTan(OperationRecord& r) { Put(r, std::tan(Arg1(r))); }
+// One library call on a double argument: the double routines round to the nearest double
+// (within one unit of the last place) as the extended ones would after storing.
+void FnTan(OperationRecord& r) { Put(r, std::tan(*r.Arg1)); }
 void FnSin(OperationRecord& r) {
-  LD x = Arg1(r);
-  Put(r, std::fabs(x) >= TwoPow63 ? 0 : std::sin(x));
+  double x = *r.Arg1;
+  Put(r, std::fabs(x) >= 9223372036854775808.0 ? 0 : std::sin(x));
 }
 void FnCos(OperationRecord& r) {
-  LD x = Arg1(r);
-  Put(r, std::fabs(x) >= TwoPow63 ? 0 : std::cos(x));
+  double x = *r.Arg1;
+  Put(r, std::fabs(x) >= 9223372036854775808.0 ? 0 : std::cos(x));
 }
 void FnSinh(OperationRecord& r) {
   LD x = Arg1(r);
@@ -131,29 +162,40 @@ void FnCosh(OperationRecord& r) {
   LD x = Arg1(r);
   Put(r, (std::exp(x) + std::exp(-x)) * 0.5L);
 }
-void FnArcTan(OperationRecord& r) { Put(r, std::atan(Arg1(r))); }
+void FnArcTan(OperationRecord& r) { Put(r, std::atan(*r.Arg1)); }
 void FnCoTan(OperationRecord& r) { Put(r, 1 / std::tan(Arg1(r))); }
-void FnExp(OperationRecord& r) { Put(r, std::exp(Arg1(r))); }
-void FnLn(OperationRecord& r) { Put(r, std::log(Arg1(r))); }
-void FnLog10(OperationRecord& r) { Put(r, std::log10(Arg1(r))); }
-void FnLog2(OperationRecord& r) { Put(r, std::log2(Arg1(r))); }
-void FnSqrt(OperationRecord& r) { Put(r, std::sqrt(Arg1(r))); }
+void FnExp(OperationRecord& r) { Put(r, std::exp(*r.Arg1)); }
+void FnLn(OperationRecord& r) { Put(r, std::log(*r.Arg1)); }
+void FnLog10(OperationRecord& r) { Put(r, std::log10(*r.Arg1)); }
+void FnLog2(OperationRecord& r) { Put(r, std::log2(*r.Arg1)); }
+void FnSqrt(OperationRecord& r) { Put(r, std::sqrt(*r.Arg1)); }
 void FnAbs(OperationRecord& r) { Put(r, std::fabs(Arg1(r))); }
 void FnTrunc(OperationRecord& r) { Put(r, std::trunc(Arg1(r))); }
 void FnCeil(OperationRecord& r) {
   LD x = Arg1(r), t = std::trunc(x);
+  if (Unordered(x)) return Put(r, NaN);
   Put(r, x - t > 0 ? std::trunc(x + 1) : t);
 }
 void FnFloor(OperationRecord& r) {
   LD x = Arg1(r), t = std::trunc(x);
+  if (Unordered(x)) return Put(r, NaN);
   Put(r, x - t < 0 ? std::trunc(x - 1) : t);
 }
-void FnHeav(OperationRecord& r) { Put(r, Arg1(r) >= 0 ? 1 : 0); }
+void FnHeav(OperationRecord& r) {
+  LD x = Arg1(r);
+  if (Unordered(x)) return Put(r, NaN);
+  Put(r, x >= 0 ? 1 : 0);
+}
 void FnSign(OperationRecord& r) {
   LD x = Arg1(r);
+  if (Unordered(x)) return Put(r, NaN);
   Put(r, x < 0 ? -1 : (x > 0 ? 1 : 0));
 }
-void FnZero(OperationRecord& r) { Put(r, Arg1(r) == 0 ? 0 : 1); }
+void FnZero(OperationRecord& r) {
+  LD x = Arg1(r);
+  if (Unordered(x)) return Put(r, NaN);
+  Put(r, x == 0 ? 0 : 1);
+}
 void FnPh(OperationRecord& r) {
   LD q = static_cast<double>(Arg1(r) / (2 / PiL));
   Put(r, 2 * PiL * (q - std::nearbyint(q)));
@@ -163,10 +205,12 @@ void FnRandom(OperationRecord& r) { Put(r, Random()); }
 
 void FnMax(OperationRecord& r) {
   LD x = Arg1(r), y = Arg2(r);
+  if (Unordered(x, y)) return Put(r, NaN);
   Put(r, x < y ? y : x);
 }
 void FnMin(OperationRecord& r) {
   LD x = Arg1(r), y = Arg2(r);
+  if (Unordered(x, y)) return Put(r, NaN);
   Put(r, x < y ? x : y);
 }
 void FnPower(OperationRecord& r) { Put(r, Power(Arg1(r), Arg2(r))); }
@@ -174,6 +218,7 @@ void FnIntPower(OperationRecord& r) { Put(r, IntPower(Arg1(r), Exponent(*r.Arg2)
 void FnLogN(OperationRecord& r) { Put(r, std::log2(Arg2(r)) / std::log2(Arg1(r))); }
 void FnArg(OperationRecord& r) {
   LD x = Arg1(r), y = Arg2(r);
+  if (Unordered(x, y)) return Put(r, NaN);
   if (x < 0)
     Put(r, std::atan(y / x) + PiL);
   else if (x > 0)
@@ -214,9 +259,11 @@ bool TCustomParser::SetExpressionText(std::string_view text) {
 long double TCustomParser::Value() {
   OperationRecord* r = operations_.First();
   if (!r) return 0;
-  if (std::fetestexcept(FaultFlags)) std::feclearexcept(FaultFlags);
-  for (; r; r = r->Next) r->Proc(*r);
-  RaisePendingFault();
+  for (; r; r = r->Next) {
+    r->Proc(*r);
+    if (!std::isfinite(*r->Dest)) [[unlikely]]
+      CheckFault(*r);
+  }
   return *operations_.Last()->Dest;
 }
 
