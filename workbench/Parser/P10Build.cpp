@@ -142,8 +142,10 @@ constexpr OperatorInfo kOperators[OpCount] = {
 
 constexpr int kSepIndex = OpCount;  // split slot of a two-argument call
 
-// Deepest recursion of the checks before the formula is refused as nested too deeply.
+// Deepest recursion of the checks before the formula is refused as nested too deeply, and the
+// most pieces judged before it is refused as too complex.
 constexpr int kMaxCheckDepth = 1000;
+constexpr std::size_t kMaxPieces = 250000;
 
 struct SpanInfo {
   uint64_t key;
@@ -276,6 +278,7 @@ class Checker {
       if (infos_[table_[h]].key == key) return table_[h];
       h = (h + 1) & mask;
     }
+    if (infos_.size() >= kMaxPieces) throw EExpressionTooComplex();
     int idx = static_cast<int>(infos_.size());
     SpanInfo info{};
     info.key = key;

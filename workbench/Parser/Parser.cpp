@@ -260,7 +260,23 @@ long double TCustomParser::Value() {
   OperationRecord* r = operations_.First();
   if (!r) return 0;
   for (; r; r = r->Next) {
-    r->Proc(*r);
+    // The commonest operations run in place; the results are those of their procedures.
+    switch (r->Token) {
+      case TokAdd:
+        *r->Dest = static_cast<double>(static_cast<LD>(*r->Arg1) + *r->Arg2);
+        break;
+      case TokSubtract:
+        *r->Dest = static_cast<double>(static_cast<LD>(*r->Arg1) - *r->Arg2);
+        break;
+      case TokMultiply:
+        *r->Dest = static_cast<double>(static_cast<LD>(*r->Arg1) * *r->Arg2);
+        break;
+      case TokDivide:
+        *r->Dest = static_cast<double>(static_cast<LD>(*r->Arg1) / *r->Arg2);
+        break;
+      default:
+        r->Proc(*r);
+    }
     if (!std::isfinite(*r->Dest)) [[unlikely]]
       CheckFault(*r);
   }

@@ -252,6 +252,18 @@ TEST_F(Compiler, FiftyOperationsPerLevelAtMost) {
   EXPECT_EQ(Message(tooMany), "Expression is too complex");
 }
 
+TEST_F(Compiler, OversizedFormulasAreRefused) {
+  // Far beyond any limit: refused with a message, not by running out of stack or memory.
+  struct Case {
+    std::string formula;
+    const char* message;
+  } cases[] = {
+      {Nest("(", 600, "T", "-T)"), "Expression contains too many nestings"},
+      {"T" + Nest("-T", 2000, "", ""), "Expression is too complex"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Message(c.formula), c.message);
+}
+
 TEST_F(Compiler, FailedCompileLeavesNothing) {
   ASSERT_TRUE(p.SetExpressionText("A+1"));
   EXPECT_THROW(p.SetExpressionText("A+"), ESyntaxError);
