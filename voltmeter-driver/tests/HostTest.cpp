@@ -1,0 +1,230 @@
+// The plug-in as a host loads it: each scenario runs the host program in its own
+// process over the real BrivelX (one imitation board), some beside a process that
+// claims the board.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "korvex/TestSupport.h"
+
+namespace {
+
+using korvex::testing::BinDir;
+using korvex::testing::ChildProcess;
+using korvex::testing::HelpersDir;
+using korvex::testing::LibDir;
+using korvex::testing::RunProcess;
+
+std::string Host() { return BinDir() + "/HollinHost"; }
+std::string Plugin() { return LibDir() + "/libHollinDrv.so"; }
+std::string Claimer() { return HelpersDir() + "/voltmeter_driver_claimer"; }
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, sep);)
+    if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// Runs one host process with the plug-in loaded; its answers after "loaded".
+std::vector<std::string> RunHost(const std::vector<std::string>& commands) {
+  std::string input = "load " + Plugin() + "\n";
+  for (const auto& c : commands) input += c + "\n";
+  auto result = RunProcess({Host()}, {}, std::chrono::seconds(30), input);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  auto lines = Split(result.out, '\n');
+  EXPECT_FALSE(lines.empty());
+  if (lines.empty()) return {};
+  EXPECT_EQ(lines[0], "loaded");
+  lines.erase(lines.begin());
+  EXPECT_EQ(lines.size(), commands.size()) << result.out;
+  lines.resize(commands.size());
+  return lines;
+}
+
+std::string Ask(ChildProcess& child, const std::string& line) {
+  EXPECT_TRUE(child.WriteLine(line));
+  return child.ReadLine().value_or("<no answer>");
+}
+
+constexpr const char* kUnknown = "4294967280";  // a device number the driver never hands out
+
+TEST(HollinHost, ListWalksTheOneImitationBoard) {
+  auto answers = RunHost({"list", "next @0", "next 0", std::string("next ") + kUnknown,
+                          std::string("spec ") + kUnknown, std::string("count ") + kUnknown,
+                          std::string("attach ") + kUnknown + " 5", "count 0", "spec 0"});
+  auto devices = Split(answers[0], ' ');
+  ASSERT_EQ(devices.size(), 2u) << answers[0];
+  EXPECT_EQ(devices[0], "devices");
+  EXPECT_NE(devices[1], "0");
+  EXPECT_EQ(answers[1], "next 0");
+  EXPECT_EQ(answers[2], "next " + devices[1]);
+  const char* rest[] = {"next 0", "spec null", "count 0", "attach -1", "count 0", "spec null"};
+  for (size_t i = 0; i < std::size(rest); ++i) EXPECT_EQ(answers[3 + i], rest[i]);
+}
+
+void PutBytes(std::string& hex, const void* value, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(value);
+  char text[3];
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(text, sizeof text, "%02x", bytes[i]);
+    hex += text;
+  }
+}
+template <class T>
+void Put(std::string& hex, T value) {
+  PutBytes(hex, &value, sizeof value);
+}
+
+TEST(HollinHost, SpecificationRecordOfTheImitationBoard) {
+  // Calibration reads as zeros: every offset stays 0.0, every gain becomes 1.0, kind 2.
+  std::string want = "spec ";
+  Put<int32_t>(want, 32768);
+  Put<int32_t>(want, 100000);
+  Put<int32_t>(want, 65535);
+  Put<float>(want, -10.0f);
+  Put<float>(want, 10.0f);
+  Put<uint32_t>(want, 0);
+  Put<double>(want, 1.0);
+  Put<double>(want, 0.0);
+  Put<int32_t>(want, 2);
+  Put<uint32_t>(want, 0);
+  for (int ch = 0; ch < 4; ++ch) Put<double>(want, 0.0);
+  for (int ch = 0; ch < 4; ++ch) Put<double>(want, 1.0);
+  ASSERT_EQ(want.size(), 5u + 2 * 112);
+  auto answers = RunHost({"list", "spec @0"});
+  EXPECT_EQ(answers[1], want);
+}
+
+TEST(HollinHost, AttachAndDetachTable) {
+  struct Step {
+    std::string command, want;
+  };
+  const std::vector<Step> steps = {
+      {"list", ""},
+      {"attach @0 100", "attach 0"},
+      {"attach @0 100", "attach -1"},  // that handler is already attached
+      {"count @0", "count 1"},
+      {"attach @0 200", "attach 1"},
+      {"count @0", "count 2"},
+      {"detach 7", "detach 1"},  // a key nobody holds: nothing changes
+      {"count @0", "count 2"},
+      {"detach 0", "detach 1"},
+      {"count @0", "count 1"},
+      {"attach @0 100", "attach 2"},  // keys are never reused
+      {"attach @0 200", "attach -1"},
+      {std::string("attach ") + kUnknown + " 300", "attach -1"},
+      {"count @0", "count 2"},
+  };
+  std::vector<std::string> commands;
+  for (const auto& s : steps) commands.push_back(s.command);
+  auto answers = RunHost(commands);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(answers[i], steps[i].want) << steps[i].command;
+}
+
+std::string Samples(int32_t result, const std::vector<std::vector<int>>& runs) {
+  std::string out = "acquire " + std::to_string(result) + " guard ok";
+  for (const auto& run : runs)
+    for (int v : run) out += " " + std::to_string(v);
+  return out;
+}
+
+TEST(HollinHost, AcquisitionFillsOnlyTheBlocksItIsGiven) {
+  const std::vector<int> sine8 = {32767, 44346, 49149, 44365, 32793, 21205, 16384, 21150};
+  const std::vector<int> sine3 = {32767, 46963, 18596};
+  const std::vector<int> none8(8, 0xBEEF), none16(16, 0xBEEF);
+  struct Case {
+    std::string options;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"0 blocks=4 n=8", Samples(1, {sine8, sine8, sine8, sine8})},
+      {"0 blocks=4 n=8 toggle=1 bit1=1 bit3=1", Samples(1, {sine8, sine8, sine8, sine8})},
+      {"0 blocks=2 n=3 size=8", Samples(1, {sine3, sine3, {0xBEEF, 0xBEEF}})},
+      {"0 blocks=0 n=8 size=16", Samples(1, {none16})},
+      {"0 blocks=-2 n=8 size=16", Samples(1, {none16})},
+      {"0 blocks=4 n=8 run=0", Samples(1, {none16, none16})},
+      {"0 blocks=4 n=0 size=16", Samples(1, {none16})},
+      {"0 blocks=1 n=8 buffer=null", Samples(1, {none8})},
+      {"5 blocks=1 n=8", Samples(1, {none8})},  // a key nobody holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    auto answers = RunHost({"list", "attach @0 1", "acquire " + c.options});
+    EXPECT_EQ(answers[1], "attach 0");
+    EXPECT_EQ(answers[2], c.want);
+  }
+}
+
+TEST(HollinHost, ByteCommandsLeaveTheHostsByteAndReadNothingBeyondIt) {
+  // The host puts the byte at the end of a page whose successor cannot be read.
+  struct Case {
+    std::string command, want;
+  };
+  const Case cases[] = {
+      {"byte 0 0 7", "byte 1 7"},   // the pulse puts the byte back
+      {"byte 0 0 0", "byte 1 0"},
+      {"byte 0 1 0", "byte 1 0"},   // equals the stored byte: skipped
+      {"byte 0 1 5", "byte 1 5"},   // runs and changes nothing
+      {"byte 0 7 9", "byte 1 9"},   // no command takes code 7
+      {"byte 3 0 7", "byte 1 7"},   // a key nobody holds
+      {"null 0 0", "null 1"},
+      {"null 0 1", "null 1"},
+      {"null 0 2", "null 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto answers = RunHost({"list", "attach @0 1", c.command, c.command});
+    EXPECT_EQ(answers[2], c.want);
+    EXPECT_EQ(answers[3], c.want);  // the pulse's second run is no different
+  }
+}
+
+TEST(HollinHost, NoBoardOtherProcessesCanClaimWhileThePluginIsLoaded) {
+  ChildProcess host({Host()});
+  ASSERT_EQ(Ask(host, "load " + Plugin()), "loaded");
+  ASSERT_EQ(Split(Ask(host, "list"), ' ').size(), 2u);
+
+  ChildProcess claimer({Claimer()});
+  ASSERT_TRUE(claimer.WaitForLine("ready"));
+  EXPECT_EQ(Ask(claimer, "lock 3"), "none");
+
+  EXPECT_EQ(Ask(host, "unload"), "unloaded");
+  EXPECT_EQ(Ask(claimer, "lock 3"), "locked 2");
+  EXPECT_EQ(Ask(claimer, "unlock"), "unlocked 1");
+}
+
+TEST(HollinHost, ExitingWithThePluginLoadedReleasesTheBoard) {
+  ChildProcess claimer({Claimer()});
+  ASSERT_TRUE(claimer.WaitForLine("ready"));
+  auto answers = RunHost({"list"});  // the host ends without unloading
+  EXPECT_EQ(Split(answers[0], ' ').size(), 2u);
+  EXPECT_EQ(Ask(claimer, "lock 3"), "locked 2");
+}
+
+TEST(HollinHost, BoardHeldByAnotherProcessIsNotListed) {
+  ChildProcess claimer({Claimer()});
+  ASSERT_TRUE(claimer.WaitForLine("ready"));
+  ASSERT_EQ(Ask(claimer, "lock 3"), "locked 2");
+
+  ChildProcess host({Host()});
+  ASSERT_EQ(Ask(host, "load " + Plugin()), "loaded");
+  EXPECT_EQ(Ask(host, "list"), "devices");
+  EXPECT_EQ(Ask(host, "next 0"), "next 0");
+  EXPECT_EQ(Ask(host, "attach 1 1"), "attach -1");
+  EXPECT_EQ(Ask(host, "detach 0"), "detach 0");
+  EXPECT_EQ(Ask(host, "byte 0 0 7"), "byte 0 7");
+
+  // Released elsewhere, the board is found at the next load.
+  EXPECT_EQ(Ask(claimer, "unlock"), "unlocked 1");
+  EXPECT_EQ(Ask(host, "unload"), "unloaded");
+  EXPECT_EQ(Ask(host, "load " + Plugin()), "loaded");
+  EXPECT_EQ(Split(Ask(host, "list"), ' ').size(), 2u);
+  EXPECT_EQ(Ask(claimer, "lock 3"), "none");
+}
+
+}  // namespace
