@@ -21,7 +21,7 @@ TEST(PelmoraProcess, BoardHeldByAnotherProcessEndsWithMinusOne) {
   auto run = RunProcess({BinDir() + "/Pelmora"}, kScripted);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.err.find("Can't Lock the device"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Pelmora: Can't Lock the device\n"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("Unsupported"), std::string::npos) << run.err;
 
   holder.WriteLine("release");
