@@ -24,6 +24,7 @@
 
 #include "PelmoraTexts.h"
 #include "korvex/MessageBox.h"
+#include "korvex/Resources.h"
 
 namespace pelmora {
 
@@ -287,7 +288,7 @@ bool CPelmoraDlg::OnInitDialog() {
   adjustSize();
 
   systemMenu_->clear();
-  const std::string about = kTextAboutMenu;
+  const std::string about = korvex::res::LoadString(module_, IDS_ABOUTBOX).value_or("");
   if (!about.empty()) {
     systemMenu_->addSeparator();
     QAction* a = systemMenu_->addAction(Q(about));

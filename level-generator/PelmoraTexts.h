@@ -14,6 +14,5 @@ inline constexpr const char* kTextProgrammingError = "Programming Error.";
 inline constexpr const char* kTextErrorCaption = "Error";
 inline constexpr const char* kCaptionAbout = "About Pelmora";
 inline constexpr const char* kTextAbout = "Pelmora Version 1.0";
-inline constexpr const char* kTextAboutMenu = "&About Pelmora...";  // string 101
 
 }  // namespace pelmora

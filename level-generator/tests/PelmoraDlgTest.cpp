@@ -14,6 +14,7 @@
 #include "FakeBoard.h"
 #include "PelmoraDlg.h"
 #include "korvex/MessageBox.h"
+#include "korvex/Resources.h"
 
 namespace pelmora {
 namespace {
@@ -21,7 +22,8 @@ namespace {
 using testing::FakeBoard;
 using Log = std::vector<std::string>;
 
-const auto* const kModule = reinterpret_cast<HMODULE>(0x4321);
+// This test's module carries the program's string resources.
+const HMODULE kModule = korvex::res::ThisModule();
 
 QString Text(const CPelmoraDlg& dlg, int id) {
   QWidget* w = dlg.GetDlgItem(id);
@@ -234,6 +236,14 @@ TEST(PelmoraDialog, AboutBoxFromTheSystemMenu) {
   about->trigger();
   EXPECT_EQ(title, "About Pelmora");
   EXPECT_EQ(text, "Pelmora Version 1.0");
+}
+
+TEST(PelmoraDialog, NoAboutItemWithoutItsString) {
+  korvex::FakeMessageBoxes boxes;
+  FakeBoard board(2);
+  CPelmoraDlg dlg(FakeBoard::Imports(), nullptr);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  EXPECT_TRUE(dlg.SystemMenu()->isEmpty());
 }
 
 }  // namespace
