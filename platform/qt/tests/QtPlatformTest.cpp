@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "korvex/MessageBox.h"
+#include "korvex/QtPlatform.h"
+
+using namespace korvex;
+
+namespace {
+
+struct Seen {
+  bool shown = false;
+  QString text, title;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  QWidget* parent = nullptr;
+  int buttons = 0;
+};
+
+// Waits for the modal box, records it and clicks `click` (or presses Escape).
+void ActOnBox(Seen& seen, QMessageBox::StandardButton click) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [&seen, click, timer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    seen.shown = true;
+    seen.text = box->text();
+    seen.title = box->windowTitle();
+    seen.icon = box->icon();
+    seen.parent = box->parentWidget();
+    seen.buttons = static_cast<int>(box->buttons().size());
+    if (auto* d = box->defaultButton()) seen.defaultButton = box->standardButton(d);
+    if (click == QMessageBox::NoButton)
+      QTest::keyClick(box, Qt::Key_Escape);
+    else
+      QTest::mouseClick(box->button(click), Qt::LeftButton);
+  });
+  timer->start(10);
+}
+
+// Runs the event loop until `done` or the time-out.
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
+  for (int waited = 0; !done() && waited < ms; waited += 10) QTest::qWait(10);
+  return done();
+}
+
+class QtMessageBoxes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("KORVEX_MESSAGEBOX");
+    qt::BindMessageBoxes();
+  }
+  void TearDown() override { SetMessageBoxHandler({}); }
+};
+
+}  // namespace
+
+TEST_F(QtMessageBoxes, BoundBoxShowsTheTextAndReturnsTheClickedButton) {
+  QWidget owner;
+  owner.show();
+  Seen seen;
+  ActOnBox(seen, QMessageBox::Cancel);
+  auto answer = ShowMessageBox("Save changes to <b>doc</b>?\n\rSecond line", "Sigmora2",
+                               MbButtons::YesNoCancel, MbIcon::Question, 1, &owner);
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(answer, MbResult::Cancel);
+  EXPECT_EQ(seen.text, "Save changes to <b>doc</b>?\nSecond line");
+  EXPECT_EQ(seen.title, "Sigmora2");
+  EXPECT_EQ(seen.icon, QMessageBox::Question);
+  EXPECT_EQ(seen.defaultButton, QMessageBox::No);
+  EXPECT_EQ(seen.parent, &owner);
+  EXPECT_EQ(seen.buttons, 3);
+}
+
+TEST_F(QtMessageBoxes, ButtonsIconsAndAnswersMap) {
+  struct Case {
+    MbButtons buttons;
+    MbIcon icon;
+    int defaultButton;
+    QMessageBox::StandardButton click;
+    QMessageBox::Icon qtIcon;
+    QMessageBox::StandardButton qtDefault;
+    MbResult answer;
+  };
+  using B = QMessageBox;
+  const Case cases[] = {
+      {MbButtons::Ok, MbIcon::Error, 0, B::Ok, B::Critical, B::Ok, MbResult::Ok},
+      {MbButtons::OkCancel, MbIcon::Warning, 1, B::Ok, B::Warning, B::Cancel, MbResult::Ok},
+      {MbButtons::YesNo, MbIcon::Information, 0, B::No, B::Information, B::Yes, MbResult::No},
+      {MbButtons::RetryCancel, MbIcon::None, 0, B::Retry, B::NoIcon, B::Retry, MbResult::Retry},
+      {MbButtons::AbortRetryIgnore, MbIcon::Error, 2, B::Abort, B::Critical, B::Ignore,
+       MbResult::Abort},
+      {MbButtons::AbortRetryIgnore, MbIcon::Error, 7, B::Ignore, B::Critical, B::Abort,
+       MbResult::Ignore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.buttons));
+    Seen seen;
+    ActOnBox(seen, c.click);
+    EXPECT_EQ(ShowMessageBox("t", "c", c.buttons, c.icon, c.defaultButton), c.answer);
+    EXPECT_EQ(seen.icon, c.qtIcon);
+    EXPECT_EQ(seen.defaultButton, c.qtDefault);
+  }
+}
+
+TEST_F(QtMessageBoxes, EscapeOnAnOkBoxAnswersOk) {
+  Seen seen;
+  ActOnBox(seen, QMessageBox::NoButton);
+  EXPECT_EQ(ShowMessageBox("t", "c"), MbResult::Ok);
+  EXPECT_TRUE(seen.shown);
+}
+
+TEST_F(QtMessageBoxes, BoxFromAWorkerThreadIsShownOnTheInterfaceThread) {
+  Seen seen;
+  ActOnBox(seen, QMessageBox::No);
+  MbResult answer = MbResult::Ok;
+  bool finished = false;
+  std::thread worker([&] {
+    answer = ShowMessageBox("from the worker", "c", MbButtons::YesNo);
+    QMetaObject::invokeMethod(qApp, [&] { finished = true; }, Qt::QueuedConnection);
+  });
+  bool done = WaitUntil([&] { return finished; });
+  worker.join();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(answer, MbResult::No);
+  EXPECT_EQ(seen.text, "from the worker");
+}
+
+TEST_F(QtMessageBoxes, EnvironmentKeepsBoxesOnStandardError) {
+  setenv("KORVEX_MESSAGEBOX", "stderr", 1);
+  Seen seen;
+  ActOnBox(seen, QMessageBox::Yes);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowMessageBox("scripted", "Run", MbButtons::YesNo, MbIcon::None, 1), MbResult::No);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Run: scripted\n");
+  QTest::qWait(50);
+  EXPECT_FALSE(seen.shown);
+}
+
+TEST(QtGuard, ExceptionsBecomeErrorBoxes) {
+  FakeMessageBoxes fake;
+  QWidget owner;
+  struct Case {
+    std::function<void()> action;
+    bool ok;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {[] {}, true, {}},
+      {[] { throw std::runtime_error("Division by zero"); }, false, {"Division by zero"}},
+      {[] { throw std::out_of_range("Index out of range"); }, false, {"Index out of range"}},
+      {[] { throw 42; }, false, {"Unknown error."}},
+  };
+  for (const Case& c : cases) {
+    fake.Clear();
+    EXPECT_EQ(qt::Guard(&owner, "Sigmora2", c.action), c.ok);
+    EXPECT_EQ(fake.Texts(), c.texts);
+    for (const auto& r : fake.Requests()) {
+      EXPECT_EQ(r.caption, "Sigmora2");
+      EXPECT_EQ(r.icon, MbIcon::Error);
+      EXPECT_EQ(r.buttons, MbButtons::Ok);
+      EXPECT_EQ(r.owner, &owner);
+    }
+  }
+}
+
+TEST(QtGuard, NoExceptionCrossesTheEventLoop) {
+  FakeMessageBoxes fake;
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    qt::Guard(nullptr, "Slot", [&] {
+      ran = true;
+      throw std::runtime_error("failed in a slot");
+    });
+  });
+  ASSERT_TRUE(WaitUntil([&] { return ran; }));
+  EXPECT_EQ(fake.Texts(), std::vector<std::string>{"failed in a slot"});
+}
