@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Writes MeasuredResponses.inc: the four modelled output-filter tables.
+
+Each table has 308 rows of (frequency Hz, magnitude, phase rad). The frequency column is
+shared: row 0 is 0 Hz, row i (1..305) is i * 1e9 / 1024 Hz rounded to three significant
+digits (halves up), rows 306 and 307 are 299 and 300 MHz. The curves are smooth (monotone
+piecewise cubic through a few anchor rows) and pass exactly through the anchor values; the
+checks at the end hold the properties the workbench relies on.
+
+Run from this folder: python3 make_measured_responses.py > ../MeasuredResponses.inc
+"""
+from decimal import Decimal, ROUND_HALF_UP
+import math
+
+ROWS = 308
+
+
+def three_digits(hz):
+    d = Decimal(hz)
+    if d == 0:
+        return 0.0
+    exp = d.adjusted() - 2
+    q = Decimal(1).scaleb(exp)
+    return float(d.quantize(q, rounding=ROUND_HALF_UP))
+
+
+FREQ = [0.0] + [three_digits(Decimal(i) * Decimal(1000000000) / Decimal(1024)) for i in range(1, 306)]
+FREQ += [299e6, 300e6]
+
+
+def pchip(xs, ys, x):
+    """Monotone cubic through (xs, ys) (Fritsch-Carlson)."""
+    n = len(xs)
+    h = [xs[i + 1] - xs[i] for i in range(n - 1)]
+    d = [(ys[i + 1] - ys[i]) / h[i] for i in range(n - 1)]
+    m = [0.0] * n
+    m[0], m[-1] = d[0], d[-1]
+    for i in range(1, n - 1):
+        if d[i - 1] * d[i] <= 0:
+            m[i] = 0.0
+        else:
+            w1, w2 = 2 * h[i] + h[i - 1], h[i] + 2 * h[i - 1]
+            m[i] = (w1 + w2) / (w1 / d[i - 1] + w2 / d[i])
+    for i in range(n - 1):
+        if xs[i] <= x <= xs[i + 1]:
+            t = (x - xs[i]) / h[i]
+            h00 = 2 * t ** 3 - 3 * t ** 2 + 1
+            h10 = t ** 3 - 2 * t ** 2 + t
+            h01 = -2 * t ** 3 + 3 * t ** 2
+            h11 = t ** 3 - t ** 2
+            return h00 * ys[i] + h10 * h[i] * m[i] + h01 * ys[i + 1] + h11 * h[i] * m[i + 1]
+    raise ValueError(x)
+
+
+def wrap(p):
+    while p > math.pi:
+        p -= 2 * math.pi
+    while p <= -math.pi:
+        p += 2 * math.pi
+    return p
+
+
+# Anchors by row: magnitude and unwrapped phase. Rows 1, 10 and 100, the peak and the
+# crossing below 0.7071 carry the tables' telling values.
+TABLES = {
+    "A": {
+        "mag": [(0, 1.0), (1, 1.01396186), (10, 1.03031941), (40, 1.25), (60, 1.75),
+                (73, 2.25416229), (77, 1.2), (79, 0.75), (80, 0.69), (100, 0.03610311),
+                (150, 0.008), (250, 0.002), (305, 0.0004), (306, 0.0), (307, 0.0)],
+        "phase": [(0, 0.0), (1, -0.07055688), (10, -0.72045836), (100, -2.41590302),
+                  (200, -4.2), (305, -5.6)],
+    },
+    "B": {
+        "mag": [(0, 1.0), (1, 1.01910176), (10, 1.02196831), (30, 0.95), (52, 0.72),
+                (53, 0.70), (62, 0.9), (73, 1.64743281), (85, 0.6), (100, 0.1342685),
+                (160, 0.02), (305, 0.0005), (306, 0.0), (307, 0.0)],
+        "phase": [(0, 0.0), (1, -0.07796712), (10, -0.79593847), (60, -1.6), (73, -0.3),
+                  (100, -0.73158735), (200, -2.5), (305, -4.0)],
+    },
+    "C": {
+        "mag": [(0, 1.0), (1, 1.01227606), (10, 1.00762813), (100, 0.75800467),
+                (124, 0.7085), (125, 0.7050), (150, 0.8), (205, 1.42490802), (240, 0.5),
+                (280, 0.05), (305, 0.001), (306, 0.0), (307, 0.0)],
+        "phase": [(0, 0.0), (1, -0.02617006), (10, -0.273785), (100, -2.59382729),
+                  (205, -4.9), (305, -6.0)],
+    },
+    "D": {
+        "mag": [(0, 1.0), (1, 1.01935705), (5, 1.0226979), (10, 1.00858739), (40, 0.85),
+                (53, 0.709), (54, 0.703), (100, 0.1672493), (180, 0.01), (305, 0.0003),
+                (306, 0.0), (307, 0.0)],
+        "phase": [(0, 0.0), (1, -0.0399224), (10, -0.39228782),
+                  (100, 2.79227404 - 2 * math.pi), (200, -5.0), (305, -6.1)],
+    },
+}
+
+
+def build(spec):
+    mx, my = zip(*spec["mag"])
+    px, py = zip(*spec["phase"])
+    rows = []
+    for i in range(ROWS):
+        mag = dict(spec["mag"]).get(i)
+        if mag is None:
+            mag = max(0.0, pchip(mx, my, i))
+        if i >= 306:
+            rows.append((FREQ[i], 0.0, 0.0))
+            continue
+        ph = dict(spec["phase"]).get(i)
+        ph = wrap(ph if ph is not None else pchip(px, py, min(i, px[-1])))
+        rows.append((FREQ[i], mag, ph))
+    return rows
+
+
+def check(name, rows, peak_row, below_row):
+    mags = [r[1] for r in rows]
+    assert rows[0] == (0.0, 1.0, 0.0), name
+    assert mags[306] == mags[307] == 0.0, name
+    assert max(range(ROWS), key=lambda i: mags[i]) == peak_row, name
+    assert sum(1 for m in mags if m == mags[peak_row]) == 1, name
+    assert next(i for i in range(ROWS) if mags[i] < 0.7071) == below_row, name
+    assert all(-math.pi < r[2] <= math.pi for r in rows), name
+
+
+def main():
+    assert len(set(FREQ)) == 303
+    assert FREQ[1] == 977000 and FREQ[32] == 31.3e6 and FREQ[305] == 298e6
+    expect = {"A": (73, 80), "B": (73, 53), "C": (205, 125), "D": (5, 54)}
+    print("// Generated by tools/make_measured_responses.py: modelled output-filter responses,")
+    print("// rows of (frequency Hz, magnitude, phase rad). Do not edit by hand.")
+    for name, spec in TABLES.items():
+        rows = build(spec)
+        check(name, rows, *expect[name])
+        print(f"static const double MeasuredTable{name}[{ROWS}][3] = {{")
+        for f, m, p in rows:
+            print(f"    {{{f!r}, {m!r}, {p!r}}},")
+        print("};")
+
+
+if __name__ == "__main__":
+    main()
