@@ -21,7 +21,6 @@ namespace {
 
 constexpr long double Pi = 3.141592653589793238462643383279502884L;
 
-std::shared_ptr<const TFFT::Twiddles> MakeTwiddles(uint32_t order);
 
 // Recently used tables stay alive, so transforms made and freed on every redraw reuse them.
 class TwiddleCache {

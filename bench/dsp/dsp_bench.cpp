@@ -1,0 +1,57 @@
+// FFT of the workbench beside FFTW (single precision, estimate plan) at the same sizes.
+// Compare FFT/n with FFTW/n: the ratio of their times is the figure of merit.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Dsp/FFT.h"
+#ifdef HAVE_FFTW3F
+#include <fftw3.h>
+#endif
+
+using namespace workbench;
+
+static void FFT(benchmark::State& state) {
+  TFFTFrequency fft;
+  fft.SetSize(static_cast<uint32_t>(state.range(0)));
+  std::vector<TComplex> input(fft.N());
+  for (uint32_t i = 0; i < fft.N(); ++i)
+    input[i] = TComplex(static_cast<float>(std::sin(0.01 * i)), 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(input.begin(), input.end(), fft.DataPtr());
+    state.ResumeTiming();
+    fft.Transform(true);
+    benchmark::DoNotOptimize(fft.DataPtr());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(FFT)->Arg(1024)->Arg(65536)->Arg(1048576)->Unit(benchmark::kMicrosecond);
+
+#ifdef HAVE_FFTW3F
+static void FFTW(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto* data = fftwf_alloc_complex(static_cast<size_t>(n));
+  fftwf_plan plan = fftwf_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  std::vector<fftwf_complex> input(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    input[i][0] = static_cast<float>(std::sin(0.01 * i));
+    input[i][1] = 0;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(data, input.data(), input.size() * sizeof(fftwf_complex));
+    state.ResumeTiming();
+    fftwf_execute(plan);
+    benchmark::DoNotOptimize(data);
+  }
+  fftwf_destroy_plan(plan);
+  fftwf_free(data);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(FFTW)->Arg(1024)->Arg(65536)->Arg(1048576)->Unit(benchmark::kMicrosecond);
+#endif
+
+BENCHMARK_MAIN();
