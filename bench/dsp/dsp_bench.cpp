@@ -1,5 +1,6 @@
-// FFT of the workbench beside FFTW (single precision, estimate plan) at the same sizes.
-// Compare FFT/n with FFTW/n: the ratio of their times is the figure of merit.
+// FFT of the workbench beside FFTW (single precision, estimate plan) at the same sizes:
+// each iteration is a forward and an inverse transform of the same data. The ratio
+// FFT/n : FFTW/n is the figure of merit.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,11 +20,10 @@ static void FFT(benchmark::State& state) {
   std::vector<TComplex> input(fft.N());
   for (uint32_t i = 0; i < fft.N(); ++i)
     input[i] = TComplex(static_cast<float>(std::sin(0.01 * i)), 0);
+  std::copy(input.begin(), input.end(), fft.DataPtr());
   for (auto _ : state) {
-    state.PauseTiming();
-    std::copy(input.begin(), input.end(), fft.DataPtr());
-    state.ResumeTiming();
     fft.Transform(true);
+    fft.Transform(false);
     benchmark::DoNotOptimize(fft.DataPtr());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -35,18 +35,24 @@ static void FFTW(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   auto* data = fftwf_alloc_complex(static_cast<size_t>(n));
   fftwf_plan plan = fftwf_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  fftwf_plan back = fftwf_plan_dft_1d(n, data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
   std::vector<fftwf_complex> input(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     input[i][0] = static_cast<float>(std::sin(0.01 * i));
     input[i][1] = 0;
   }
+  std::memcpy(data, input.data(), input.size() * sizeof(fftwf_complex));
+  const float scale = 1.0f / static_cast<float>(n);
   for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(data, input.data(), input.size() * sizeof(fftwf_complex));
-    state.ResumeTiming();
     fftwf_execute(plan);
+    for (int i = 0; i < n; ++i) {  // the workbench's forward transform scales by 1/N
+      data[i][0] *= scale;
+      data[i][1] *= scale;
+    }
+    fftwf_execute(back);
     benchmark::DoNotOptimize(data);
   }
+  fftwf_destroy_plan(back);
   fftwf_destroy_plan(plan);
   fftwf_free(data);
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -7,6 +7,8 @@
 
 #include "Units/Utils.h"
 
+#include <emmintrin.h>
+
 namespace workbench {
 
 KORVEX_DEFINE_CLASS(TFFT, Units::TObject)
@@ -15,6 +17,13 @@ KORVEX_DEFINE_CLASS(TFFTFrequency, TFFT)
 struct TFFT::Twiddles {
   std::vector<TComplex> forward;
   std::vector<TComplex> inverse;
+  // The same values in the order the stages read them: stage s holds W[m * 2^s],
+  // m = 0..N/2^(s+1) - 1, one stage after the other.
+  // Held as doubles (re, im), ready for the butterflies' products.
+  std::vector<double> stagedForward;
+  std::vector<double> stagedInverse;
+  // The pairs (i, BitReverse(i)) with i < BitReverse(i).
+  std::vector<std::pair<uint32_t, uint32_t>> swaps;
 };
 
 namespace {
@@ -112,6 +121,21 @@ void TFFT::Allocate() {
       t->inverse[m] = TComplex(c, s);
       t->forward[m] = TComplex(c, -s);
     }
+    t->stagedForward.reserve(2 * size_t{n});
+    t->stagedInverse.reserve(2 * size_t{n});
+    for (uint32_t st = 0; st < order; ++st) {
+      const uint32_t half = uint32_t{1} << (order - st - 1);
+      for (uint32_t m = 0; m < half; ++m) {
+        t->stagedForward.insert(t->stagedForward.end(),
+                                {t->forward[m << st].Re, t->forward[m << st].Im});
+        t->stagedInverse.insert(t->stagedInverse.end(),
+                                {t->inverse[m << st].Re, t->inverse[m << st].Im});
+      }
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t j = BitReverse(i, order);
+      if (i < j) t->swaps.emplace_back(i, j);
+    }
     return std::shared_ptr<const void>(t);
   }));
 }
@@ -126,39 +150,60 @@ const TComplex* TFFT::GetTwiddles(bool forward) const {
   return forward ? twiddles_->forward.data() : twiddles_->inverse.data();
 }
 
+namespace {
+
+// (d * w) of two complex values held as doubles: the products are exact, each sum is
+// rounded once.
+inline __m128d ComplexMulPd(__m128d d, __m128d w) {
+  const __m128d negateLow = _mm_castsi128_pd(_mm_set_epi64x(0, int64_t{1} << 63));
+  const __m128d t1 = _mm_mul_pd(d, _mm_unpacklo_pd(w, w));                     // dr wr, di wr
+  const __m128d t2 = _mm_mul_pd(_mm_shuffle_pd(d, d, 1), _mm_unpackhi_pd(w, w));  // di wi, dr wi
+  return _mm_add_pd(t1, _mm_xor_pd(t2, negateLow));
+}
+
+// One butterfly span: top := a + c, bottom := (a - c) * w, each stored as floats. The
+// float sums equal sums formed in wider precision and rounded to float.
+inline void Butterflies(TComplex* top, TComplex* bottom, const double* w, uint32_t half) {
+  uint32_t m = 0;
+  for (; m + 2 <= half; m += 2) {
+    const __m128 a = _mm_loadu_ps(&top[m].Re);
+    const __m128 c = _mm_loadu_ps(&bottom[m].Re);
+    _mm_storeu_ps(&top[m].Re, _mm_add_ps(a, c));
+    const __m128 d = _mm_sub_ps(a, c);
+    const __m128d r0 = ComplexMulPd(_mm_cvtps_pd(d), _mm_loadu_pd(w + 2 * m));
+    const __m128d r1 = ComplexMulPd(_mm_cvtps_pd(_mm_movehl_ps(d, d)), _mm_loadu_pd(w + 2 * m + 2));
+    _mm_storeu_ps(&bottom[m].Re, _mm_movelh_ps(_mm_cvtpd_ps(r0), _mm_cvtpd_ps(r1)));
+  }
+  for (; m < half; ++m) {
+    const float ar = top[m].Re, ai = top[m].Im;
+    const float cr = bottom[m].Re, ci = bottom[m].Im;
+    top[m].Re = ar + cr;
+    top[m].Im = ai + ci;
+    const double dr = ar - cr;
+    const double di = ai - ci;
+    bottom[m].Re = static_cast<float>(dr * w[2 * m] - di * w[2 * m + 1]);
+    bottom[m].Im = static_cast<float>(di * w[2 * m] + dr * w[2 * m + 1]);
+  }
+}
+
+}  // namespace
+
 void TFFTFrequency::Transform(bool forward) {
   const uint32_t k = Order();
   if (k == 0) return;
   const uint32_t n = N();
-  const TComplex* w = GetTwiddles(forward);
   TComplex* d = DataPtr();
+  const auto& tables = *twiddles_;
+  const double* w = forward ? tables.stagedForward.data() : tables.stagedInverse.data();
 
-  // Butterflies: each sum, difference and product is formed in double (exact for the
-  // products of two floats) and stored as a float.
   for (uint32_t s = 0; s < k; ++s) {
     const uint32_t half = uint32_t{1} << (k - s - 1);
-    const uint32_t stride = uint32_t{1} << s;
-    for (uint32_t group = 0; group < n; group += 2 * half) {
-      TComplex* top = d + group;
-      TComplex* bottom = top + half;
-      for (uint32_t m = 0; m < half; ++m) {
-        const double ar = top[m].Re, ai = top[m].Im;
-        const double cr = bottom[m].Re, ci = bottom[m].Im;
-        top[m].Re = static_cast<float>(ar + cr);
-        top[m].Im = static_cast<float>(ai + ci);
-        const double dr = static_cast<float>(ar - cr);
-        const double di = static_cast<float>(ai - ci);
-        const TComplex tw = w[m * stride];
-        bottom[m].Re = static_cast<float>(dr * tw.Re - di * tw.Im);
-        bottom[m].Im = static_cast<float>(dr * tw.Im + di * tw.Re);
-      }
-    }
+    for (uint32_t group = 0; group < n; group += 2 * half)
+      Butterflies(d + group, d + group + half, w, half);
+    w += 2 * size_t{half};
   }
 
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t j = BitReverse(i, k);
-    if (i < j) std::swap(d[i], d[j]);
-  }
+  for (const auto& [i, j] : tables.swaps) std::swap(d[i], d[j]);
 
   if (forward) {
     // Division by a power of two: multiplying by its exact reciprocal rounds the same.

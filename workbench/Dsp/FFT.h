@@ -45,11 +45,13 @@ class TFFT : public Units::TObject {
   virtual void Allocate();
   virtual void Release();
 
- private:
+ protected:
   struct Twiddles;
+  std::shared_ptr<const Twiddles> twiddles_;
+
+ private:
   uint32_t n_ = 0;
   uint32_t order_ = 0;
-  std::shared_ptr<const Twiddles> twiddles_;
   TComplexData data_;
 };
 

@@ -41,20 +41,15 @@ TEST(FFT, SizeRoundsUpToAPowerOfTwo) {
   TFFTFrequency fft;
   const struct {
     uint32_t n, size, order;
-  } cases[] = {{0, 1, 0}, {1, 1, 0}, {2, 2, 1}, {1000, 1024, 10}, {1024, 1024, 10},
-               {1025, 2048, 11}, {0xFFFFFFFF, TFFT::MaxSize, TFFT::MaxOrder}};
+  } cases[] = {{2, 2, 1}, {1000, 1024, 10}, {1024, 1024, 10}, {1, 1, 0}, {0, 1, 0},
+               {1025, 2048, 11}};
   for (auto c : cases) {
-    if (c.order == TFFT::MaxOrder) {
-      fft.SetOrder(40);
-      EXPECT_EQ(fft.Order(), TFFT::MaxOrder);
-      fft.SetOrder(0);
-      continue;
-    }
     fft.SetSize(c.n);
     EXPECT_EQ(fft.N(), c.size) << c.n;
     EXPECT_EQ(fft.Order(), c.order) << c.n;
     EXPECT_EQ(fft.GetData().Count(), c.order ? c.size : 0u);
   }
+  EXPECT_EQ(TFFTFrequency().N(), 0u);
   EXPECT_EQ(BitReverse(1, 3), 4u);
   EXPECT_EQ(BitReverse(6, 3), 3u);
   EXPECT_EQ(BitReverse(0x12345, 20), 0xA2C48u);

@@ -10,12 +10,13 @@ using namespace workbench;
 namespace {
 
 template <class T>
-T Make(const std::vector<double>& xs, const std::vector<double>& ys, bool circular = false) {
-  T in;
-  in.SetCount(static_cast<uint32_t>(xs.size()));
-  in.X().WriteItems(xs.data(), 0, static_cast<int32_t>(xs.size()));
-  in.Y().WriteItems(ys.data(), 0, static_cast<int32_t>(ys.size()));
-  in.SetCircular(circular);
+std::unique_ptr<T> Make(const std::vector<double>& xs, const std::vector<double>& ys,
+                        bool circular = false) {
+  auto in = std::make_unique<T>();
+  in->SetCount(static_cast<uint32_t>(xs.size()));
+  in->X().WriteItems(xs.data(), 0, static_cast<int32_t>(xs.size()));
+  in->Y().WriteItems(ys.data(), 0, static_cast<int32_t>(ys.size()));
+  in->SetCircular(circular);
   return in;
 }
 
@@ -57,9 +58,9 @@ TEST(Interpolation, ResampleTable) {
     SCOPED_TRACE(t.name);
     std::unique_ptr<Units::TData> r;
     if (t.linear)
-      r = Make<TLineInterpolator>(t.xs, t.ys, t.circular).Resample(t.n, t.x0, t.x1);
+      r = Make<TLineInterpolator>(t.xs, t.ys, t.circular)->Resample(t.n, t.x0, t.x1);
     else
-      r = Make<TSimpleInterpolator>(t.xs, t.ys, t.circular).Resample(t.n, t.x0, t.x1);
+      r = Make<TSimpleInterpolator>(t.xs, t.ys, t.circular)->Resample(t.n, t.x0, t.x1);
     ASSERT_EQ(r->Count(), t.n);
     auto got = Values(*r);
     for (size_t k = 0; k < t.expected.size(); ++k) EXPECT_NEAR(got[k], t.expected[k], 1e-12) << k;
@@ -69,7 +70,7 @@ TEST(Interpolation, ResampleTable) {
 TEST(Interpolation, AbscissaeGrowByRepeatedAddition) {
   // Ten additions of 0.1 end just below 1.0, unlike 10 * 0.1.
   auto in = Make<TLineInterpolator>({0, 2}, {0, 2});
-  auto r = in.Resample(11, 0, 1);
+  auto r = in->Resample(11, 0, 1);
   double x = 0;
   for (int k = 0; k < 10; ++k) x += 0.1;
   EXPECT_NE(x, 1.0);
@@ -77,17 +78,18 @@ TEST(Interpolation, AbscissaeGrowByRepeatedAddition) {
 }
 
 TEST(Interpolation, BrokenPreconditionsAreAssertions) {
-  auto line = Make<TLineInterpolator>({0, 1, 1, 2}, {0, 1, 2, 3});
+  // The last segment, used beyond the last point, has two equal abscissae.
+  auto line = Make<TLineInterpolator>({0, 1, 2, 2}, {0, 1, 2, 3});
   try {
-    line.Resample(3, 1, 1.5);
+    line->Resample(3, 2, 3);
     FAIL();
   } catch (const Units::EAssertionFailed& e) {
     EXPECT_EQ(e.AssertMessage(), "c");
     EXPECT_EQ(e.Unit(), "Interpol");
   }
-  EXPECT_THROW(line.Resample(3, 2, 1), Units::EAssertionFailed);
+  EXPECT_THROW(line->Resample(3, 2, 1), Units::EAssertionFailed);
   auto hold = Make<TSimpleInterpolator>({0, 1}, {0, 1});
-  EXPECT_THROW(hold.Value(0.5), Units::EAssertionFailed);
+  EXPECT_THROW(hold->Value(0.5), Units::EAssertionFailed);
 }
 
 TEST(Interpolation, NoPointsShowsTheDiagnosticThenAsserts) {
@@ -107,11 +109,11 @@ TEST(Interpolation, NoPointsShowsTheDiagnosticThenAsserts) {
 
 TEST(Interpolation, PointValue) {
   auto in = Make<TLineInterpolator>({0, 1, 3}, {0, 10, 30});
-  EXPECT_EQ(in.Value(-1), 0);
-  EXPECT_EQ(in.Value(3), 30);
-  EXPECT_EQ(in.Value(5), 30);
-  EXPECT_DOUBLE_EQ(in.Value(2), 20);
-  EXPECT_DOUBLE_EQ(in.Value(0.5), 5);
+  EXPECT_EQ(in->Value(-1), 0);
+  EXPECT_EQ(in->Value(3), 30);
+  EXPECT_EQ(in->Value(5), 30);
+  EXPECT_DOUBLE_EQ(in->Value(2), 20);
+  EXPECT_DOUBLE_EQ(in->Value(0.5), 5);
   TLineInterpolator single;
   single.SetCount(1);
   EXPECT_EQ(single.Value(0), 0);
