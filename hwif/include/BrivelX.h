@@ -98,7 +98,7 @@ BRIVELX_API int32_t __ReadFromEPROM(const CDeviceID& id, int32_t address, int32_
                                     void* buffer);                                    // 130
 BRIVELX_API uint8_t __ReadFromInterface(const CDeviceID& id, uint8_t reg);            // 131
 BRIVELX_API void __ResetInterface();                                                  // 132
-struct PldImage;
+struct PldImage;  // BrivelXRecords.h
 BRIVELX_API uint32_t __WriteAlteraPLDData(const CDeviceID& id, const PldImage& image);  // 133
 BRIVELX_API void __WriteToDataPort(const uint8_t* bytes, int32_t count);              // 134
 BRIVELX_API void __WriteToDevice(const CDeviceID& id, int8_t reg, CRegType type, const void* data,
