@@ -129,7 +129,7 @@ TEST_F(Imitation, PerformsNoTransferAndReportsSuccess) {
   uint8_t data[2] = {1, 2};
   PldImage image{16, 2, data};
   EXPECT_EQ(__WriteAlteraPLDData(id, image), 15u);
-  EXPECT_TRUE(AlteraPLDProgramming(&id, korvex::res::ThisModule(), 139));
+  EXPECT_TRUE(AlteraPLDProgramming(&id, nullptr, 139));
   EXPECT_EQ(__PrgDetect(2), dtUndefined);
   EXPECT_EQ(WaitInt(1, 2, 3), 258u);
 }

@@ -32,7 +32,7 @@ class Loaded : public ::testing::Test {
       });
     else
       brivelx::testing::SetConnectionMaker(nullptr);
-    brivelx::LibraryLoad(korvex::res::ThisModule());
+    brivelx::LibraryLoad(nullptr);
   }
   void Reload(bool scripted = true) {
     brivelx::LibraryUnload();

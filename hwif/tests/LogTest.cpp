@@ -87,7 +87,7 @@ TEST_F(TransferLog, TransferLines) {
        [](const CDeviceID& id) { ReadFromInterface(&id, 0); },
        "RDI:  Slot 2; DevType 3; Reg 0; Data 0x05 (5)\n"},
       {"configuration request",
-       [](const CDeviceID& id) { AlteraPLDProgramming(&id, korvex::res::ThisModule(), 132); },
+       [](const CDeviceID& id) { AlteraPLDProgramming(&id, nullptr, 132); },
        "PLDprog:  done\n"},
   };
   for (const Case& c : cases) {
