@@ -124,7 +124,7 @@ TEST_F(Imitation, PerformsNoTransferAndReportsSuccess) {
   EXPECT_EQ(ReadFromEPROM(&id, 0, 16, buffer), 1);
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(buffer[15], 0);
-  EXPECT_EQ(WriteToEPROM(&id, 100, 40, buffer), 1);
+  EXPECT_EQ(WriteToEPROM(&id, 100, 16, buffer), 1);
   EXPECT_EQ(__ReadFromEPROM(id, 0, 4, buffer), 1);
   uint8_t data[2] = {1, 2};
   PldImage image{16, 2, data};
