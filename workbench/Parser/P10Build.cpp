@@ -147,6 +147,9 @@ constexpr int kSepIndex = OpCount;  // split slot of a two-argument call
 constexpr int kMaxCheckDepth = 1000;
 constexpr std::size_t kMaxPieces = 250000;
 
+// "Not set" for the operand texts of a work item.
+constexpr std::string_view kNotSet = " ";
+
 struct SpanInfo {
   uint64_t key;
   uint32_t known;
@@ -160,44 +163,208 @@ struct Span {
   int b, e;
 };
 
-// Checks pieces of one upper-cased text. Every answer is kept, so each piece is judged once
-// per shape.
+uint8_t PowerToken(double v) {
+  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return TokPower;
+  int64_t t = static_cast<int64_t>(v);
+  int32_t n = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t)));
+  if (static_cast<double>(n) != v) return TokPower;
+  switch (n) {
+    case 2:
+      return TokSquare;
+    case 3:
+      return TokCube;
+    case 4:
+      return TokFourth;
+    default:
+      return TokIntPower;
+  }
+}
+
+// The check routines on the pieces of one upper-cased formula text. Every verdict is kept, so
+// each piece is judged once per shape however often the checks ask for it. The outputs of a
+// failing check (the parts it tried last) are only written in trace mode, which the compiler
+// turns on to word a syntax error.
 class Checker {
  public:
   Checker(std::string_view s, const TVariableTable& vars, const TFunctionTable& f1,
           const TFunctionTable& f2, bool fixedFormat)
       : s_(s), n_(static_cast<int>(s.size())), vars_(vars), f1_(f1), f2_(f2), fixed_(fixedFormat) {
-    depth_.resize(n_ + 1);
+    // One block: depth before each position, first ')' at or after i that takes the depth
+    // below depth_[i], first '(' at or after i, and a scratch row for the second.
+    work_.assign(static_cast<std::size_t>(5 * n_ + 6), n_);
+    depth_ = work_.data();
+    closeBelow_ = depth_ + n_ + 1;
+    firstParen_ = closeBelow_ + n_ + 1;
+    int* lastDrop = firstParen_ + n_ + 1;
     depth_[0] = 0;
     for (int i = 0; i < n_; ++i)
       depth_[i + 1] = depth_[i] + (s_[i] == '(' ? 1 : 0) - (s_[i] == ')' ? 1 : 0);
-    // closeBelow_[i]: first ')' at or after i that takes the depth below depth_[i].
-    closeBelow_.assign(n_ + 1, n_);
-    std::vector<int> lastDrop(2 * n_ + 3, n_);
     for (int j = n_ - 1; j >= 0; --j) {
       if (s_[j] == ')') lastDrop[depth_[j + 1] + n_ + 1] = j;
       closeBelow_[j] = lastDrop[depth_[j] - 1 + n_ + 1];
+      firstParen_[j] = s_[j] == '(' ? j : firstParen_[j + 1];
     }
-    firstParen_.assign(n_ + 1, n_);
-    for (int j = n_ - 1; j >= 0; --j) firstParen_[j] = s_[j] == '(' ? j : firstParen_[j + 1];
+    occ_.reserve(static_cast<std::size_t>(n_) + 1);
     for (int op = 0; op < OpCount; ++op) {
+      occStart_[op] = static_cast<int>(occ_.size());
       std::string_view t = kOperators[op].text;
       for (std::size_t p = s_.find(t); p != std::string_view::npos; p = s_.find(t, p + 1))
-        occurrences_[op].push_back(static_cast<int>(p));
+        occ_.push_back(static_cast<int>(p));
     }
+    occStart_[kSepIndex] = static_cast<int>(occ_.size());
     for (int i = 0; i < n_; ++i)
-      if (s_[i] == ArgumentSeparator) occurrences_[kSepIndex].push_back(i);
+      if (s_[i] == ArgumentSeparator) occ_.push_back(i);
+    occStart_[kSepIndex + 1] = static_cast<int>(occ_.size());
     table_.assign(256, -1);
     infos_.reserve(128);
   }
 
+  void SetTrace(bool on) { trace_ = on; }
+  bool Tracing() const { return trace_; }
+
+  // ---- The check routines ----
+
+  bool CheckBracketed(std::string_view s, std::string_view& inner) {
+    if (s.empty() || s.front() != '(' || s.back() != ')') return false;
+    inner = s.substr(1, s.size() - 2);
+    return CheckTerm(inner);
+  }
+
+  bool CheckNumber(std::string_view s, double& value) const {
+    return Parser::CheckNumber(s, fixed_, value);
+  }
+
+  bool CheckVariable(std::string_view s, double*& entry) const {
+    double* const* v = vars_.Find(s);
+    if (!v) return false;
+    entry = *v;
+    return true;
+  }
+
+  bool CheckNegate(std::string_view s, std::string_view& operand) {
+    if (s.empty() || s.front() != '-') return false;
+    Span sp = SpanOf(s);
+    operand = s.substr(1);
+    if (!Valid(sp.b + 1, sp.e, ShBrk | ShVar | ShPow | ShFunc)) return false;
+    operand = Text(Strip({sp.b + 1, sp.e}));
+    return true;
+  }
+
+  bool CheckAdd(std::string_view s, std::string_view& l, std::string_view& r) { return CheckBinary(OpAdd, s, l, r); }
+  bool CheckSubtract(std::string_view s, std::string_view& l, std::string_view& r) { return CheckBinary(OpSub, s, l, r); }
+  bool CheckMultiply(std::string_view s, std::string_view& l, std::string_view& r) { return CheckBinary(OpMul, s, l, r); }
+  bool CheckIntDiv(std::string_view s, std::string_view& l, std::string_view& r) { return CheckBinary(OpIntDiv, s, l, r); }
+  bool CheckMod(std::string_view s, std::string_view& l, std::string_view& r) { return CheckBinary(OpMod, s, l, r); }
+  bool CheckDivide(std::string_view s, std::string_view& l, std::string_view& r) { return CheckBinary(OpDivide, s, l, r); }
+
+  bool CheckPower(std::string_view s, std::string_view& l, std::string_view& r, uint8_t& token) {
+    if (!CheckBinary(OpPow, s, l, r)) return false;
+    Span sp = SpanOf(s);
+    token = infos_[Entry(sp.b, sp.e)].powToken;
+    return true;
+  }
+
+  bool CheckFunction1(std::string_view s, std::string_view& argument, TOperationProc& proc) {
+    Span sp = SpanOf(s);
+    int paren = Paren(sp.b, sp.e);
+    if (paren <= sp.b) return false;
+    const TOperationProc* f = f1_.Find(Text(sp.b, paren));
+    if (!f) return false;
+    if (Valid(sp.b, sp.e, ShF1)) {
+      argument = Text(Strip({paren, sp.e}));
+      proc = *f;
+      return true;
+    }
+    std::string_view from = Text(paren, sp.e);
+    if (trace_ && from.size() >= 2 && from.back() == ')') argument = from.substr(1, from.size() - 2);
+    return false;
+  }
+
+  bool CheckFunction2(std::string_view s, std::string_view& first, std::string_view& second,
+                      TOperationProc& proc) {
+    Span sp = SpanOf(s);
+    int paren = Paren(sp.b, sp.e);
+    if (paren <= sp.b || s.back() != ')') return false;
+    const TOperationProc* f = f2_.Find(Text(sp.b, paren));
+    if (!f) return false;
+    if (!SplitArguments(Text(paren + 1, sp.e - 1), first, second)) return false;
+    proc = *f;
+    return true;
+  }
+
+  bool SplitArguments(std::string_view s, std::string_view& first, std::string_view& second) {
+    Span sp = SpanOf(s);
+    if (sp.b < sp.e && SplitValid(sp.b, sp.e)) {
+      int q = infos_[Entry(sp.b, sp.e)].split[kSepIndex];
+      first = Text(Strip({sp.b, q}));
+      second = Text(Strip({q + 1, sp.e}));
+      return true;
+    }
+    if (!trace_) return false;
+    const int *first0 = Occ(kSepIndex), *last0 = Occ(kSepIndex + 1);
+    for (const int* it = std::lower_bound(first0, last0, sp.b); it != last0 && *it < sp.e; ++it) {
+      int q = *it;
+      if (q == sp.b || q == sp.e - 1) break;
+      std::string_view head = Text(sp.b, q);
+      first = head;
+      if (CheckTerm(head)) {
+        first = head;
+        second = Text(q + 1, sp.e);
+      }
+    }
+    return false;
+  }
+
+  bool CheckTerm(std::string_view& s) {
+    Span sp = SpanOf(s);
+    if (!Valid(sp.b, sp.e, ShTerm)) return false;
+    s = Text(Strip(sp));
+    return true;
+  }
+
+  // The first shape of the piece in the order the compiler classifies (variable, number,
+  // negation, +, -, *, DIV, MOD, /, ^, one- and two-argument call); 0 when it has none.
+  uint32_t FirstShape(std::string_view s) {
+    Span sp = SpanOf(s);
+    if (sp.b >= sp.e) return 0;
+    int idx = Entry(sp.b, sp.e);
+    for (uint32_t bit = ShVar; bit <= ShF2; bit <<= 1) {
+      uint32_t known = infos_[idx].known;
+      if (known & bit) {
+        if (infos_[idx].valid & bit) return bit;
+        continue;
+      }
+      bool ok = Compute(idx, sp.b, sp.e, bit);
+      infos_[idx].known |= bit;
+      if (ok) {
+        infos_[idx].valid |= bit;
+        return bit;
+      }
+    }
+    return 0;
+  }
+
+  // ---- Pieces ----
+
   std::string_view Text(int b, int e) const { return s_.substr(b, e - b); }
   std::string_view Text(Span sp) const { return Text(sp.b, sp.e); }
+  Span SpanOf(std::string_view piece) const {
+    int b = static_cast<int>(piece.data() - s_.data());
+    return {b, b + static_cast<int>(piece.size())};
+  }
 
-  bool Balanced(int b, int e) const { return depth_[b] == depth_[e]; }
+  // The piece itself, or the inner text when it is a bracketed valid term.
+  Span Strip(Span sp) {
+    if (sp.b < sp.e && Valid(sp.b, sp.e, ShBrk)) {
+      const SpanInfo& info = infos_[Entry(sp.b, sp.e)];
+      return {info.stripB, info.stripE};
+    }
+    return sp;
+  }
 
+ private:
   // Whether the piece has one of the shapes in mask.
-  bool Any(int b, int e, uint32_t mask) {
+  bool Valid(int b, int e, uint32_t mask) {
     if (b >= e) return false;
     int idx = Entry(b, e);
     if (infos_[idx].valid & mask) return true;
@@ -216,60 +383,45 @@ class Checker {
     return false;
   }
 
-  bool Is(int b, int e, uint32_t shape) { return Any(b, e, shape); }
-
-  // CheckTerm: any valid term; a bracketed one is replaced by its inner text.
-  bool Term(Span& sp) {
-    if (!Any(sp.b, sp.e, ShTerm)) return false;
-    sp = Strip(sp);
-    return true;
-  }
-
-  // The piece itself, or the inner text when it is a bracketed valid term.
-  Span Strip(Span sp) {
-    if (sp.b < sp.e && Is(sp.b, sp.e, ShBrk)) {
-      const SpanInfo& info = infos_[Entry(sp.b, sp.e)];
-      return {info.stripB, info.stripE};
-    }
-    return sp;
-  }
+  bool Balanced(int b, int e) const { return depth_[b] == depth_[e]; }
+  const int* Occ(int slot) const { return occ_.data() + occStart_[slot]; }
 
   // Operand of a binary operator: variable, number, bracketed term or one of mask.
-  bool Operand(int b, int e, uint32_t mask) { return Any(b, e, ShBase | mask); }
+  bool Operand(int b, int e, uint32_t mask) { return Valid(b, e, ShBase | mask); }
 
-  int Split(int b, int e, int slot) { return infos_[Entry(b, e)].split[slot]; }
-  uint8_t PowToken(int b, int e) { return infos_[Entry(b, e)].powToken; }
-
-  const std::vector<int>& Occurrences(int slot) const { return occurrences_[slot]; }
-
-  double* FindVariable(int b, int e) const {
-    double* const* v = vars_.Find(Text(b, e));
-    return v ? *v : nullptr;
-  }
-  bool Number(int b, int e, double& value) const {
-    std::string_view t = Text(b, e);
-    if (t == "PI") {
-      value = Pi;
-      return true;
-    }
-    if (t == "-PI") {
-      value = -Pi;
-      return true;
-    }
-    return fixed_ ? ReadFixedNumber(t, value) : ReadLocaleNumber(t, value);
-  }
-  // Function name of a call: text before the first '(' of the piece.
+  // Position of the first '(' of the piece, or -1.
   int Paren(int b, int e) const {
     int p = firstParen_[b];
     return p < e ? p : -1;
   }
-  const TOperationProc* Function(int b, int e, bool two) const {
-    int p = Paren(b, e);
-    if (p <= b) return nullptr;
-    return (two ? f2_ : f1_).Find(Text(b, p));
+
+  bool CheckBinary(int op, std::string_view s, std::string_view& left, std::string_view& right) {
+    const OperatorInfo& o = kOperators[op];
+    Span sp = SpanOf(s);
+    int b = sp.b, e = sp.e;
+    int len = static_cast<int>(std::strlen(o.text));
+    if (Valid(b, e, o.shape)) {
+      int p = infos_[Entry(b, e)].split[op];
+      left = Text(Strip({b, p}));
+      right = Text(Strip({p + len, e}));
+      return true;
+    }
+    if (!trace_) return false;
+    // Every occurrence was tried; the parts of the last one stay written.
+    const int *first0 = Occ(op), *last0 = Occ(op + 1);
+    for (const int* it = std::lower_bound(first0, last0, b); it != last0 && *it < e; ++it) {
+      int p = *it;
+      if (p == b) continue;  // an operator at the very start is a sign, not a split point
+      if (p + len == e) break;
+      left = Text(b, p);
+      right = Text(p + len, e);
+      if (!Balanced(b, p) || !Balanced(p + len, e)) continue;
+      if (!Operand(b, p, o.left)) continue;
+      left = Text(Strip({b, p}));
+    }
+    return false;
   }
 
- private:
   int Entry(int b, int e) {
     uint64_t key = static_cast<uint64_t>(b) << 32 | static_cast<uint32_t>(e);
     std::size_t mask = table_.size() - 1;
@@ -314,13 +466,13 @@ class Checker {
     DepthGuard guard(recursion_);
     switch (shape) {
       case ShVar:
-        return FindVariable(b, e) != nullptr;
+        return vars_.Find(Text(b, e)) != nullptr;
       case ShNum: {
         double v;
-        return Number(b, e, v);
+        return CheckNumber(Text(b, e), v);
       }
       case ShNeg:
-        return s_[b] == '-' && Any(b + 1, e, ShBrk | ShVar | ShPow | ShFunc);
+        return s_[b] == '-' && Valid(b + 1, e, ShBrk | ShVar | ShPow | ShFunc);
       case ShAdd:
         return Binary(idx, b, e, OpAdd);
       case ShSub:
@@ -336,18 +488,20 @@ class Checker {
       case ShPow:
         return Binary(idx, b, e, OpPow);
       case ShF1: {
-        if (s_[e - 1] != ')' || !Function(b, e, false)) return false;
-        return Is(Paren(b, e), e, ShBrk);
+        int p = Paren(b, e);
+        if (p <= b || s_[e - 1] != ')' || !f1_.Find(Text(b, p))) return false;
+        return Valid(p, e, ShBrk);
       }
       case ShF2: {
-        if (s_[e - 1] != ')' || !Function(b, e, true)) return false;
-        return SplitArguments(idx, Paren(b, e) + 1, e - 1);
+        int p = Paren(b, e);
+        if (p <= b || s_[e - 1] != ')' || !f2_.Find(Text(b, p))) return false;
+        return p + 1 < e - 1 && SplitValid(p + 1, e - 1);
       }
       case ShBrk: {
         if (e - b < 2 || s_[b] != '(' || s_[e - 1] != ')') return false;
         if (closeBelow_[b + 1] != e - 1) return false;  // the outer brackets are no pair
-        Span inner{b + 1, e - 1};
-        if (!Term(inner)) return false;
+        if (!Valid(b + 1, e - 1, ShTerm)) return false;
+        Span inner = Strip({b + 1, e - 1});
         infos_[idx].stripB = inner.b;
         infos_[idx].stripE = inner.e;
         return true;
@@ -357,13 +511,12 @@ class Checker {
   }
 
   // Candidate split points of [b, e): occurrences at the piece's own bracket depth, before any
-  // bracket that closes below it. Others cannot leave a valid left part.
+  // bracket that closes below it; others cannot leave a valid left part.
   template <class F>
   bool ForEachCandidate(int slot, int b, int e, int len, bool skipFirst, F&& f) {
-    const std::vector<int>& occ = occurrences_[slot];
-    auto it = std::lower_bound(occ.begin(), occ.end(), b);
+    const int *first0 = Occ(slot), *last0 = Occ(slot + 1);
     int limit = std::min(e, closeBelow_[b]);
-    for (; it != occ.end() && *it < e; ++it) {
+    for (const int* it = std::lower_bound(first0, last0, b); it != last0 && *it < e; ++it) {
       int p = *it;
       if (p == b) {
         if (skipFirst) continue;
@@ -387,9 +540,9 @@ class Checker {
       if (!Operand(b, p, o.left)) return false;
       if (op == OpPow) {
         double v;
-        if (Number(p + 1, e, v)) {
+        if (CheckNumber(Text(p + 1, e), v)) {
           powToken = PowerToken(v);
-        } else if (Any(p + 1, e, ShVar | ShBrk | ShFunc)) {
+        } else if (Valid(p + 1, e, ShVar | ShBrk | ShFunc)) {
           powToken = TokPower;
         } else {
           return false;
@@ -407,52 +560,60 @@ class Checker {
     return ok;
   }
 
-  bool SplitArguments(int idx, int b, int e) {
+  // Whether the arguments [b, e) of a two-argument call split into two terms; the split is kept
+  // in the piece's own entry.
+  bool SplitValid(int b, int e) {
+    int idx = Entry(b, e);
+    constexpr uint32_t kSplitKnown = 1u << 30, kSplitValid = 1u << 31;
+    if (infos_[idx].known & kSplitKnown) return infos_[idx].valid & kSplitValid;
     int found = -1;
     bool ok = ForEachCandidate(kSepIndex, b, e, 1, false, [&](int q) {
-      Span first{b, q}, second{q + 1, e};
-      if (!Term(first)) return false;
-      if (!Term(second)) return false;
+      if (!Valid(b, q, ShTerm) || !Valid(q + 1, e, ShTerm)) return false;
       found = q;
       return true;
     });
-    if (ok) infos_[idx].split[kSepIndex] = found;
+    SpanInfo& info = infos_[idx];
+    info.known |= kSplitKnown;
+    if (ok) {
+      info.valid |= kSplitValid;
+      info.split[kSepIndex] = found;
+    }
     return ok;
   }
 
- public:
-  static uint8_t PowerToken(double v) {
-    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return TokPower;
-    int64_t t = static_cast<int64_t>(v);
-    int32_t n = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t)));
-    if (static_cast<double>(n) != v) return TokPower;
-    switch (n) {
-      case 2:
-        return TokSquare;
-      case 3:
-        return TokCube;
-      case 4:
-        return TokFourth;
-      default:
-        return TokIntPower;
-    }
-  }
-
- private:
   std::string_view s_;
   int n_;
   const TVariableTable& vars_;
   const TFunctionTable& f1_;
   const TFunctionTable& f2_;
   bool fixed_;
-  std::vector<int> depth_;
-  std::vector<int> closeBelow_;
-  std::vector<int> firstParen_;
-  std::vector<int> occurrences_[OpCount + 1];
+  bool trace_ = false;
+  std::vector<int> work_;
+  int* depth_;
+  int* closeBelow_;
+  int* firstParen_;
+  std::vector<int> occ_;  // operator positions, by operator; then the argument separators
+  int occStart_[OpCount + 2];
   std::vector<int32_t> table_;
   std::vector<SpanInfo> infos_;
   int recursion_ = 0;
 };
+
+// A work item: one piece of the formula during compilation.
+struct TermRecord {
+  std::string_view Expr;
+  std::string_view Left = kNotSet;
+  std::string_view Right = kNotSet;
+  uint8_t Token = 0;
+  int32_t Level = 0;
+  int32_t Index = 1;
+  int32_t Side = 1;
+  TermRecord* LeftChild = nullptr;
+  TermRecord* RightChild = nullptr;
+  TermRecord* Parent = nullptr;
+};
+
+bool TwoOperands(uint8_t token) { return (token >= TokAdd && token <= TokPower) || token == TokFunction2; }
 
 // Operand reference while the list is built: a variable's storage or a cell number.
 struct Ref {
@@ -469,19 +630,150 @@ struct PendingOp {
 
 }  // namespace
 
-// Builds the list of one formula.
+// Builds the list of one formula: the walk over the work items and the work table of operation
+// slots, levels 0 to 20.
 class TListBuilder {
  public:
-  TListBuilder(Checker& checker) : c_(checker) {}
+  explicit TListBuilder(Checker& checker) : c_(checker) {}
 
-  void Build(Span root, TOperationList& list) {
-    ops_.push_back({TokVariable, nullptr, {}, -1});  // placeholder consumer of the root
-    Visit(root, 0, 0, 0, true);
+  void Build(std::string_view expr, TOperationList& list) {
+    // A piece and its operands are distinct non-empty texts: at most two work items per
+    // character and the root.
+    terms_.reserve(2 * expr.size() + 2);
+    ops_.reserve(expr.size() / 2 + 2);
+    cells_.reserve(expr.size() + 2);
+    ops_.push_back({TokVariable, nullptr, {}, -1});  // slot (0, 1): placeholder consumer of the root
+    slots_[0][0] = 0;
+    count_[0] = 1;
+    TermRecord& root = NewTerm();
+    root.Expr = expr;
+    Walk(&root);
+    Link(list);
+  }
+
+ private:
+  TermRecord& NewTerm() {
+    if (terms_.size() == terms_.capacity()) throw EParserInternalError();
+    terms_.emplace_back();
+    return terms_.back();
+  }
+
+  // The operation that consumes the value of term t.
+  PendingOp& Consumer(const TermRecord& t) { return ops_[slots_[t.Level][t.Index - 1]]; }
+  void Hand(const TermRecord& t, Ref ref) { Consumer(t).arg[t.Side == 1 ? 0 : 1] = ref; }
+
+  // Tries the checks in order; the first that passes gives the token and the operand texts.
+  bool Classify(TermRecord& t, TOperationProc& proc) {
+    double* var;
+    double value;
+    uint8_t token = 0;
+    if (c_.CheckVariable(t.Expr, var)) {
+      t.Token = TokVariable;
+      Hand(t, {var, -1});
+      return true;
+    }
+    if (c_.CheckNumber(t.Expr, value)) {
+      t.Token = TokNumber;
+      cells_.push_back(value);
+      Hand(t, {nullptr, static_cast<int>(cells_.size()) - 1});
+      return true;
+    }
+    // The verdicts are known: ask only the check that passes, unless a syntax error is worded.
+    uint32_t shape = c_.Tracing() ? ~0u : c_.FirstShape(t.Expr);
+    auto tryCheck = [&](uint32_t bit) { return (shape & bit) != 0; };
+    if (tryCheck(ShNeg) && c_.CheckNegate(t.Expr, t.Left)) token = TokNegate;
+    else if (tryCheck(ShAdd) && c_.CheckAdd(t.Expr, t.Left, t.Right)) token = TokAdd;
+    else if (tryCheck(ShSub) && c_.CheckSubtract(t.Expr, t.Left, t.Right)) token = TokSubtract;
+    else if (tryCheck(ShMul) && c_.CheckMultiply(t.Expr, t.Left, t.Right)) token = TokMultiply;
+    else if (tryCheck(ShIntDiv) && c_.CheckIntDiv(t.Expr, t.Left, t.Right)) token = TokIntDiv;
+    else if (tryCheck(ShMod) && c_.CheckMod(t.Expr, t.Left, t.Right)) token = TokMod;
+    else if (tryCheck(ShDivide) && c_.CheckDivide(t.Expr, t.Left, t.Right)) token = TokDivide;
+    else if (tryCheck(ShPow) && c_.CheckPower(t.Expr, t.Left, t.Right, token)) {}
+    else if (tryCheck(ShF1) && c_.CheckFunction1(t.Expr, t.Left, proc)) token = TokFunction1;
+    else if (tryCheck(ShF2) && c_.CheckFunction2(t.Expr, t.Left, t.Right, proc)) token = TokFunction2;
+    else return false;
+    t.Token = token;
+    return true;
+  }
+
+  [[noreturn]] void SyntaxError(TermRecord& t) {
+    // Run the checks again, keeping what each writes as it fails.
+    TOperationProc proc = nullptr;
+    t.Left = t.Right = kNotSet;
+    c_.SetTrace(true);
+    Classify(t, proc);
+    std::string message = "Error parsing expression:\r";
+    if (t.Left == kNotSet && t.Right == kNotSet) {
+      message += t.Expr;
+    } else {
+      message += t.Left;
+      message += '\r';
+      message += t.Right;
+    }
+    throw ESyntaxError(message);
+  }
+
+  // Creates the work item of one operand of t and, for the first operand, t's operation.
+  TermRecord& NewChild(TermRecord& t, int side, TOperationProc proc) {
+    int nl = t.Level + 1;
+    if (nl > MaxNestingLevel) throw ETooManyNestings();
+    maxLevel_ = std::max(maxLevel_, nl);
+    int k = count_[nl] + 1;
+    if (k > MaxOperationsPerLevel) throw EExpressionTooComplex();
+    TermRecord& child = NewTerm();
+    child.Expr = side == 1 ? t.Left : t.Right;
+    child.Level = nl;
+    child.Index = k;
+    child.Side = side;
+    child.Parent = &t;
+    if (side == 1) {
+      int self = static_cast<int>(ops_.size());
+      cells_.push_back(0.0);
+      ops_.push_back({t.Token, proc, {}, static_cast<int>(cells_.size()) - 1});
+      slots_[nl][k - 1] = self;
+      Hand(t, {nullptr, ops_[self].dest});
+      if (!TwoOperands(t.Token)) count_[nl] = k;
+      t.LeftChild = &child;
+    } else {
+      count_[nl] = k;
+      t.RightChild = &child;
+    }
+    return child;
+  }
+
+  void Walk(TermRecord* root) {
+    TermRecord* current = root;
+    for (;;) {
+      if (!current->LeftChild) {
+        TOperationProc proc = nullptr;
+        if (!Classify(*current, proc)) SyntaxError(*current);
+        if (current->Token >= TokNegate) NewChild(*current, 1, proc);
+      } else if (TwoOperands(current->Token) && !current->RightChild) {
+        NewChild(*current, 2, nullptr);
+      } else {
+        throw EParserInternalError();
+      }
+      if (current->RightChild) {
+        current = current->RightChild;
+      } else if (current->LeftChild) {
+        current = current->LeftChild;
+      } else {
+        // A variable or a number: climb to a two-operand term still without its second operand.
+        do {
+          if (current == root) return;
+          current = current->Parent;
+        } while (!(TwoOperands(current->Token) && !current->RightChild));
+      }
+    }
+  }
+
+  // Chains the operations deepest level first, each level in slot order.
+  void Link(TOperationList& list) {
     std::size_t count = 0;
-    for (int l = maxLevel_; l >= 1; --l) count += levels_[l].size();
+    for (int l = maxLevel_; l >= 1; --l) count += static_cast<std::size_t>(count_[l]);
     if (maxLevel_ == 0) count = 1;
     auto records = std::make_unique<OperationRecord[]>(count);
-    auto cells = std::make_unique<double[]>(cells_.size() ? cells_.size() : 1);
+    auto cells = std::make_unique<double[]>(cells_.empty() ? 1 : cells_.size());
     std::copy(cells_.begin(), cells_.end(), cells.get());
     auto ptr = [&](const Ref& r) -> double* { return r.var ? r.var : (r.cell >= 0 ? &cells[r.cell] : nullptr); };
     std::size_t k = 0;
@@ -490,7 +782,7 @@ class TListBuilder {
       rec = NewOperation(op.token, op.proc);
       rec.Arg1 = ptr(op.arg[0]);
       rec.Arg2 = ptr(op.arg[1]);
-      rec.Dest = op.dest >= 0 ? &cells[op.dest] : rec.Arg1;
+      rec.Dest = op.dest >= 0 ? &cells[op.dest] : rec.Arg1;  // a lone variable or number
       if (k > 0) records[k - 1].Next = &rec;
       ++k;
     };
@@ -498,129 +790,19 @@ class TListBuilder {
       emit(ops_[0]);
     } else {
       for (int l = maxLevel_; l >= 1; --l)
-        for (int i : levels_[l]) emit(ops_[i]);
+        for (int i = 0; i < count_[l]; ++i) emit(ops_[slots_[l][i]]);
     }
     list.records_ = std::move(records);
     list.cells_ = std::move(cells);
     list.count_ = count;
   }
 
- private:
-  void Hand(int consumer, int side, Ref ref) { ops_[consumer].arg[side] = ref; }
-
-  [[noreturn]] void SyntaxError(Span sp) {
-    std::string left = " ", right = " ";
-    int b = sp.b, e = sp.e;
-    // What the checks wrote as they failed, in the order they were tried.
-    if (c_.Text(sp).substr(0, 1) == "-") {
-      Span operand = c_.Strip({b + 1, e});
-      left = c_.Text(operand);
-    }
-    for (int op = 0; op < OpCount; ++op) {
-      const OperatorInfo& o = kOperators[op];
-      int len = static_cast<int>(std::strlen(o.text));
-      const std::vector<int>& occ = c_.Occurrences(op);
-      for (auto it = std::lower_bound(occ.begin(), occ.end(), b); it != occ.end() && *it < e; ++it) {
-        int p = *it;
-        if (p == b) continue;
-        if (p + len == e) break;
-        left = c_.Text(b, p);
-        right = c_.Text(p + len, e);
-        if (!c_.Balanced(b, p) || !c_.Balanced(p + len, e)) continue;
-        uint32_t leftMask = op == OpPow ? ShFunc : o.left;
-        if (!c_.Operand(b, p, leftMask)) continue;
-        left = c_.Text(c_.Strip({b, p}));
-      }
-    }
-    int paren = c_.Paren(b, e);
-    if (paren > b && c_.Function(b, e, false) && c_.Text(sp).back() == ')' && e - 1 > paren)
-      left = c_.Text(paren + 1, e - 1);
-    if (paren > b && c_.Text(sp).back() == ')' && c_.Function(b, e, true)) {
-      int ib = paren + 1, ie = e - 1;
-      const std::vector<int>& occ = c_.Occurrences(kSepIndex);
-      for (auto it = std::lower_bound(occ.begin(), occ.end(), ib); it != occ.end() && *it < ie; ++it) {
-        int q = *it;
-        if (q == ib || q == ie - 1) break;
-        Span first{ib, q};
-        left = c_.Text(first);
-        if (c_.Term(first)) {
-          left = c_.Text(first);
-          right = c_.Text(q + 1, ie);
-        }
-      }
-    }
-    std::string message = "Error parsing expression:\r";
-    if (left == " " && right == " ")
-      message += c_.Text(sp);
-    else
-      message += left + "\r" + right;
-    throw ESyntaxError(message);
-  }
-
-  void Visit(Span sp, int consumer, int side, int level, bool root) {
-    int b = sp.b, e = sp.e;
-    if (double* v = c_.FindVariable(b, e)) {
-      Hand(consumer, side, {v, -1});
-      return;
-    }
-    double value;
-    if (c_.Number(b, e, value)) {
-      cells_.push_back(value);
-      Hand(consumer, side, {nullptr, static_cast<int>(cells_.size()) - 1});
-      return;
-    }
-    uint8_t token;
-    TOperationProc proc = nullptr;
-    Span a{0, 0}, z{0, 0};
-    bool two = true;
-    if (c_.Is(b, e, ShNeg)) {
-      token = TokNegate;
-      a = c_.Strip({b + 1, e});
-      two = false;
-    } else {
-      int op = 0;
-      for (; op < OpCount; ++op)
-        if (c_.Is(b, e, kOperators[op].shape)) break;
-      if (op < OpCount) {
-        int p = c_.Split(b, e, op);
-        int len = static_cast<int>(std::strlen(kOperators[op].text));
-        token = op == OpPow ? c_.PowToken(b, e) : kOperators[op].token;
-        a = c_.Strip({b, p});
-        z = c_.Strip({p + len, e});
-        two = token != TokSquare && token != TokCube && token != TokFourth;
-      } else if (c_.Is(b, e, ShF1)) {
-        token = TokFunction1;
-        proc = *c_.Function(b, e, false);
-        a = c_.Strip({c_.Paren(b, e), e});
-        two = false;
-      } else if (c_.Is(b, e, ShF2)) {
-        token = TokFunction2;
-        proc = *c_.Function(b, e, true);
-        int q = c_.Split(b, e, kSepIndex);
-        a = c_.Strip({c_.Paren(b, e) + 1, q});
-        z = c_.Strip({q + 1, e - 1});
-      } else {
-        if (root) SyntaxError(sp);
-        throw EParserInternalError();
-      }
-    }
-    int nl = level + 1;
-    if (nl > MaxNestingLevel) throw ETooManyNestings();
-    maxLevel_ = std::max(maxLevel_, nl);
-    if (static_cast<int>(levels_[nl].size()) + 1 > MaxOperationsPerLevel) throw EExpressionTooComplex();
-    int self = static_cast<int>(ops_.size());
-    cells_.push_back(0.0);
-    ops_.push_back({token, proc, {}, static_cast<int>(cells_.size()) - 1});
-    levels_[nl].push_back(self);
-    Hand(consumer, side, {nullptr, ops_[self].dest});
-    Visit(a, self, 0, nl, false);
-    if (two) Visit(z, self, 1, nl, false);
-  }
-
   Checker& c_;
+  std::vector<TermRecord> terms_;  // reserved up front: work items never move
   std::vector<PendingOp> ops_;
   std::vector<double> cells_;
-  std::vector<int> levels_[MaxNestingLevel + 1];
+  int slots_[MaxNestingLevel + 1][MaxOperationsPerLevel];
+  int count_[MaxNestingLevel + 1] = {};
   int maxLevel_ = 0;
 };
 
@@ -657,7 +839,8 @@ void ParseExpression(std::string_view text, const TVariableTable& variables,
     if (expr.find(' ') != std::string::npos) throw EExpressionHasBlanks();
     if (!CheckBrackets(expr)) throw EMissMatchingBracket();
     Checker checker(expr, variables, functions1, functions2, fixedNumberFormat);
-    Span root = checker.Strip({0, static_cast<int>(expr.size())});
+    std::string_view root = expr, inner;
+    while (checker.CheckBracketed(root, inner)) root = inner;
     TListBuilder builder(checker);
     builder.Build(root, list);
   } catch (...) {
