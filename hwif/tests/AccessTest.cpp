@@ -1,4 +1,8 @@
 // Exports over the active connection: address rules, bounds, modes, slots and the lock.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
 #include <thread>
@@ -378,4 +382,93 @@ TEST_F(Loaded, IsLockedNeverWaitsAndChangesNothing) {
   EXPECT_TRUE(IsLocked());  // still held
   UnLock();  // by a thread that did not take it
   EXPECT_FALSE(IsLocked());
+}
+
+// ---------------------------------------------------------------------------
+// Attach beside another process, and without the shared objects
+
+namespace {
+
+// What another attached process leaves in the shared objects.
+struct OtherProcess {
+  OtherProcess(int32_t mode, bool generatorClaimed) {
+    section = korvex::ipc::SharedData<brivelx::SharedSection>::Create(brivelx::kSharedSectionName);
+    shared = section->Get();
+    shared->attachCount = 1;
+    shared->activeMode = mode;
+    table = korvex::ipc::SharedMemory::Create(brivelx::kSlotTableName, brivelx::kSlotTableSize);
+    auto* bytes = static_cast<uint8_t*>(table->Data());
+    for (int32_t slot = 0; slot < 4; ++slot) {
+      CDeviceID id{};
+      id.devType = slot + 1;
+      id.slot = slot;
+      bytes[21 * slot] = slot == 2 && generatorClaimed;
+      std::memcpy(bytes + 21 * slot + 1, &id, sizeof id);
+    }
+  }
+  std::unique_ptr<korvex::ipc::SharedData<brivelx::SharedSection>> section;
+  std::unique_ptr<korvex::ipc::SharedMemory> table;
+  brivelx::SharedSection* shared = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Loaded, ALaterProcessOpensTheActiveModeAndCopiesTheTable) {
+  brivelx::LibraryUnload();
+  OtherProcess other(2, true);
+  journal = brivelx_test::Journal();
+  Load();
+  EXPECT_EQ(other.shared->attachCount, 2);
+  EXPECT_EQ(__GetActiveMode(), 2);
+  EXPECT_EQ(journal.calls,
+            (std::vector<std::string>{"2:Open", "2:ResetInterface", "2:ResetInterface"}));
+  EXPECT_EQ(LockDevice(3), nullptr);  // claimed by the other process
+  ASSERT_NE(LockDevice(4), nullptr);
+  EXPECT_EQ(static_cast<uint8_t*>(other.table->Data())[21 * 3], 1);
+  EXPECT_EQ(__SetMode(0), 2);  // two attached: refused
+
+  journal = brivelx_test::Journal();
+  brivelx::LibraryUnload();
+  EXPECT_EQ(other.shared->attachCount, 1);
+  EXPECT_EQ(journal.calls, (std::vector<std::string>{"2:Close", "2:ResetInterface"}));
+  Load();
+}
+
+TEST_F(Loaded, AFailedAttachDetachesOnceAndLeavesNoMode) {
+  brivelx::LibraryUnload();
+  OtherProcess other(2, false);
+  ASSERT_EQ(WriteModeSettings("Imitation port", 0, -1), 1);  // the active mode is disabled here
+  Load();
+  EXPECT_EQ(other.shared->attachCount, 1);
+  EXPECT_EQ(other.shared->activeMode, -1);
+  EXPECT_EQ(__GetActiveMode(), -1);
+  EXPECT_EQ(LockDevice(4), nullptr);
+  brivelx::LibraryUnload();
+  EXPECT_EQ(other.shared->attachCount, 1);  // unloading does not detach a second time
+  Load();
+}
+
+TEST_F(Loaded, WithoutTheSharedObjectsTheLibraryLoadsWithNoModeAndNoTable) {
+  for (const char* object : {brivelx::kSharedSectionName, brivelx::kMainLockName}) {
+    SCOPED_TRACE(object);
+    brivelx::LibraryUnload();
+    // A lock file others could use is refused, so the object cannot be made.
+    const std::string path = "/dev/shm/" + korvex::ipc::ObjectName(object) + ".lock";
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    fchmod(fd, 0644);
+    close(fd);
+    Load();
+    unlink(path.c_str());
+    EXPECT_EQ(__GetActiveMode(), -1);
+    EXPECT_EQ(LockDevice(3), nullptr);
+    EXPECT_EQ(__SetMode(0), -1);
+    Lock();  // no station lock: neither waits
+    Lock();
+    UnLock();
+    EXPECT_FALSE(IsLocked());
+    CDeviceID id = Board();
+    uint8_t buffer[4];
+    EXPECT_EQ(ReadFromEPROM(&id, 0, 4, buffer), 0);
+  }
 }
