@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -28,13 +29,12 @@ struct Seen {
 };
 
 // Waits for the modal box, records it and clicks `click` (or presses Escape).
-void ActOnBox(Seen& seen, QMessageBox::StandardButton click) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [&seen, click, timer] {
+[[nodiscard]] std::unique_ptr<QTimer> ActOnBox(Seen& seen, QMessageBox::StandardButton click) {
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [&seen, click, t = timer.get()] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
+    t->stop();
     seen.shown = true;
     seen.text = box->text();
     seen.title = box->windowTitle();
@@ -48,6 +48,7 @@ void ActOnBox(Seen& seen, QMessageBox::StandardButton click) {
       QTest::mouseClick(box->button(click), Qt::LeftButton);
   });
   timer->start(10);
+  return timer;
 }
 
 // Runs the event loop until `done` or the time-out.
@@ -71,7 +72,7 @@ TEST_F(QtMessageBoxes, BoundBoxShowsTheTextAndReturnsTheClickedButton) {
   QWidget owner;
   owner.show();
   Seen seen;
-  ActOnBox(seen, QMessageBox::Cancel);
+  auto watcher = ActOnBox(seen, QMessageBox::Cancel);
   auto answer = ShowMessageBox("Save changes to <b>doc</b>?\n\rSecond line", "Sigmora2",
                                MbButtons::YesNoCancel, MbIcon::Question, 1, &owner);
   ASSERT_TRUE(seen.shown);
@@ -108,7 +109,7 @@ TEST_F(QtMessageBoxes, ButtonsIconsAndAnswersMap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.buttons));
     Seen seen;
-    ActOnBox(seen, c.click);
+    auto watcher = ActOnBox(seen, c.click);
     EXPECT_EQ(ShowMessageBox("t", "c", c.buttons, c.icon, c.defaultButton), c.answer);
     EXPECT_EQ(seen.icon, c.qtIcon);
     EXPECT_EQ(seen.defaultButton, c.qtDefault);
@@ -117,14 +118,14 @@ TEST_F(QtMessageBoxes, ButtonsIconsAndAnswersMap) {
 
 TEST_F(QtMessageBoxes, EscapeOnAnOkBoxAnswersOk) {
   Seen seen;
-  ActOnBox(seen, QMessageBox::NoButton);
+  auto watcher = ActOnBox(seen, QMessageBox::NoButton);
   EXPECT_EQ(ShowMessageBox("t", "c"), MbResult::Ok);
   EXPECT_TRUE(seen.shown);
 }
 
 TEST_F(QtMessageBoxes, BoxFromAWorkerThreadIsShownOnTheInterfaceThread) {
   Seen seen;
-  ActOnBox(seen, QMessageBox::No);
+  auto watcher = ActOnBox(seen, QMessageBox::No);
   MbResult answer = MbResult::Ok;
   bool finished = false;
   std::thread worker([&] {
@@ -141,7 +142,7 @@ TEST_F(QtMessageBoxes, BoxFromAWorkerThreadIsShownOnTheInterfaceThread) {
 TEST_F(QtMessageBoxes, EnvironmentKeepsBoxesOnStandardError) {
   setenv("KORVEX_MESSAGEBOX", "stderr", 1);
   Seen seen;
-  ActOnBox(seen, QMessageBox::Yes);
+  auto watcher = ActOnBox(seen, QMessageBox::Yes);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(ShowMessageBox("scripted", "Run", MbButtons::YesNo, MbIcon::None, 1), MbResult::No);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Run: scripted\n");

@@ -249,15 +249,35 @@ TEST(Registry, PathFollowsTheEnvironment) {
   }
 }
 
-TEST(Registry, UnwritableFileFailsWithoutCrashing) {
-  std::string dir = korvex::testing::TempDir() + "/ro";
-  ASSERT_EQ(mkdir(dir.c_str(), 0500), 0);
-  if (access(dir.c_str(), W_OK) == 0) GTEST_SKIP() << "running with full privileges";
-  setenv("KORVEX_REGISTRY", (dir + "/registry").c_str(), 1);
-  EXPECT_FALSE(Key::Create("Software"));
-  EXPECT_FALSE(Key::Open("Software"));
-  EXPECT_FALSE(Key::Open("")->WriteDword("x", 1));
-  EXPECT_FALSE(Key::Open("")->Query("x"));
+TEST(Registry, UnusableFileFailsWithoutCrashing) {
+  const std::string dir = korvex::testing::TempDir();
+  std::ofstream(dir + "/plain") << "a file, not a folder";
+  ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/ro").c_str(), 0500), 0);
+  const bool privileged = access((dir + "/ro").c_str(), W_OK) == 0;
+  struct Case {
+    std::string path;
+    bool readable;  // the (empty) registry can still be read
+  };
+  const Case cases[] = {
+      {dir + "/plain/registry", false},
+      {dir + "/folder", false},
+      {dir + "/ro/registry", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.readable && privileged) continue;  // root writes anywhere
+    setenv("KORVEX_REGISTRY", c.path.c_str(), 1);
+    EXPECT_FALSE(Key::Create("Software"));
+    EXPECT_FALSE(Key::Open("Software"));
+    auto root = Key::Open("");
+    EXPECT_EQ(root.has_value(), c.readable);
+    if (!root) continue;
+    EXPECT_FALSE(root->WriteDword("x", 1));
+    EXPECT_FALSE(root->DeleteValue("x"));
+    EXPECT_FALSE(root->Query("x"));
+    EXPECT_TRUE(root->ValueNames().empty());
+  }
 }
 
 TEST(Registry, ThreadsWritingAtOnceLoseNothing) {
