@@ -6,7 +6,7 @@
 //   lock | unlock                         -> "locked" | "unlocked"
 //   islocked                              -> "true" | "false"
 //   setmode M | activemode                -> the mode
-//   ordinals     every plain export found by name is the one of its ordinal -> "ok" | "bad N"
+//   ordinals     every export found by its name is the one of its ordinal -> "ok" | "bad N"
 //   exit
 #include <dlfcn.h>
 
@@ -91,8 +91,19 @@ int main() {
           bad = std::to_string(100 + i);
       if (bad.empty() && (byOrdinal(99) || byOrdinal(139))) bad = "range";
       if (bad.empty() && byOrdinal(115) != byOrdinal(117)) bad = "117";
-      if (bad.empty() && dlsym(handle, "_Z8IsLockedv") != byOrdinal(123)) bad = "123";
-      if (bad.empty() && dlsym(handle, "_Z11__PrgDetecti") != byOrdinal(127)) bad = "127";
+      // 123 to 138 under their names decorated with the argument types.
+      static const char* const decorated[] = {
+          "_Z8IsLockedv", "_Z4Lockv", "_Z6UnLockv", "_Z16UpdateSlotsStatev", "_Z11__PrgDetecti",
+          "_Z16__ReadFromDeviceRK9CDeviceIDa8CRegTypePvi",
+          "_Z18__ReadFromDeviceExRK9CDeviceIDh8CRegTypePvi", "_Z15__ReadFromEPROMRK9CDeviceIDiiPv",
+          "_Z19__ReadFromInterfaceRK9CDeviceIDh", "_Z16__ResetInterfacev",
+          "_Z20__WriteAlteraPLDDataRK9CDeviceIDRK8PldImage", "_Z17__WriteToDataPortPKhi",
+          "_Z15__WriteToDeviceRK9CDeviceIDa8CRegTypePKvi",
+          "_Z17__WriteToDeviceExRK9CDeviceIDh8CRegTypePKvi", "_Z14__WriteToEPROMRK9CDeviceIDiiPKv",
+          "_Z18__WriteToInterfaceRK9CDeviceIDhh"};
+      for (unsigned i = 0; i < 16 && bad.empty(); ++i)
+        if (!byOrdinal(123 + i) || dlsym(handle, decorated[i]) != byOrdinal(123 + i))
+          bad = std::to_string(123 + i);
       std::cout << (bad.empty() ? "ok" : "bad " + bad) << std::endl;
     } else if (cmd == "exit") {
       break;
