@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "Calibration.h"
+#include "BrivelXRecords.h"
 #include "PelmoraTexts.h"
 
 namespace pelmora {
@@ -114,13 +114,15 @@ void CLevelGenerator::StartBoard() {
 
 void CLevelGenerator::ReadCalibration() {
   if (!device_) return;
+  // Offset, then gain, of the records of channels 0 and 1, each read on its own.
   for (Channel c : {chA, chB}) {
-    uint8_t bytes[8] = {};
-    if (board_.ReadFromEPROM(device_, CalibrationOffsetAddress(c), 8, bytes))
-      offset_[c] = -DecodeLeDouble(bytes);
+    const int32_t address = CalibrationRecord::Address(c);
+    uint8_t offset[8] = {};
+    if (board_.ReadFromEPROM(device_, address, 8, offset))
+      offset_[c] = -brivelx_eeprom::ReadDouble(offset);
     uint8_t gain[8] = {};
-    if (board_.ReadFromEPROM(device_, CalibrationGainAddress(c), 8, gain))
-      gain_[c] = DecodeLeDouble(gain);
+    if (board_.ReadFromEPROM(device_, address + 8, 8, gain))
+      gain_[c] = brivelx_eeprom::ReadDouble(gain);
   }
 }
 

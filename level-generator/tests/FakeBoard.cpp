@@ -45,6 +45,7 @@ void FakeBoard::SetVariant(int variant) {
 }
 
 void FakeBoard::SetCalibration(int channel, double offset, double gain) {
+  // Byte by byte, little-endian, independent of the decoder under test.
   auto put = [&](int address, double v) {
     uint64_t bits = std::bit_cast<uint64_t>(v);
     for (int i = 0; i < 8; ++i) eeprom[address + i] = static_cast<uint8_t>(bits >> (8 * i));

@@ -1,52 +1,67 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "korvex/TestSupport.h"
 
 namespace {
 
-using korvex::testing::BinDir;
 using korvex::testing::ChildProcess;
-using korvex::testing::HelpersDir;
 using korvex::testing::RunProcess;
+
+// Found from this test program's place in build/tests.
+std::filesystem::path HelpersDir() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+std::string PelmoraPath() { return (HelpersDir().parent_path() / "bin" / "Pelmora").string(); }
 
 const std::map<std::string, std::string> kScripted = {{"KORVEX_MESSAGEBOX", "stderr"},
                                                       {"QT_QPA_PLATFORM", "offscreen"}};
 
-TEST(PelmoraProcess, BoardHeldByAnotherProcessEndsWithMinusOne) {
-  ChildProcess holder({HelpersDir() + "/pelmora_board_holder"});
-  ASSERT_TRUE(holder.WaitForLine("held"));
+// The library's probe: claims and releases boards on command, a line each.
+std::string Probe() { return (HelpersDir() / "brivelx_probe").string(); }
 
-  auto run = RunProcess({BinDir() + "/Pelmora"}, kScripted);
+TEST(PelmoraProcess, BoardHeldByAnotherProcessEndsWithMinusOne) {
+  ChildProcess holder({Probe()});
+  ASSERT_TRUE(holder.WaitForLine("ready"));
+  ASSERT_TRUE(holder.WriteLine("claim 3"));
+  ASSERT_EQ(holder.ReadLine(), "slot 2 type 3");
+
+  auto run = RunProcess({PelmoraPath()}, kScripted);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_NE(run.err.find("Pelmora: Can't Lock the device\n"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("Unsupported"), std::string::npos) << run.err;
 
-  holder.WriteLine("release");
-  EXPECT_TRUE(holder.WaitForLine("released"));
+  // Pelmora took nothing: the holder still releases the board.
+  ASSERT_TRUE(holder.WriteLine("release 3"));
+  EXPECT_EQ(holder.ReadLine(), "true");
+  holder.WriteLine("exit");
   EXPECT_EQ(holder.Wait(), 0);
 }
 
 TEST(PelmoraProcess, ImitationBoardIsClaimedAndReportedUnsupported) {
   // Standard error joined to the output, so the box's text can be read as it comes.
-  ChildProcess pelmora({"/bin/sh", "-c", "exec \"$0\" 2>&1", BinDir() + "/Pelmora"}, kScripted);
+  ChildProcess pelmora({"/bin/sh", "-c", "exec \"$0\" 2>&1", PelmoraPath()}, kScripted);
   bool reported = false;
   while (auto line = pelmora.ReadLine(std::chrono::seconds(20))) {
-    if (line->find("Unsupported Hardware Version)") != std::string::npos) {
+    if (*line == "Pelmora: Unsupported Hardware Version)") {
       reported = true;
       break;
     }
   }
   ASSERT_TRUE(reported);
 
-  // The dialog stays open holding the board.
-  ChildProcess other({HelpersDir() + "/pelmora_board_holder"});
-  EXPECT_TRUE(other.WaitForLine("refused"));
-  other.CloseInput();
-  EXPECT_EQ(other.Wait(), 1);
+  // The dialog stays open with the board claimed.
+  ChildProcess other({Probe()});
+  ASSERT_TRUE(other.WaitForLine("ready"));
+  ASSERT_TRUE(other.WriteLine("claim 3"));
+  EXPECT_EQ(other.ReadLine(), "null");
+  other.WriteLine("exit");
+  other.Wait();
   pelmora.Kill();
+  EXPECT_TRUE(pelmora.Wait());
 }
 
 }  // namespace
