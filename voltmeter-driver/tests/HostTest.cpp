@@ -35,12 +35,11 @@ std::vector<std::string> RunHost(const std::vector<std::string>& commands) {
   std::string input = "load " + Plugin() + "\n";
   for (const auto& c : commands) input += c + "\n";
   auto result = RunProcess({Host()}, {}, std::chrono::seconds(30), input);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.exitCode, 0) << Host() << ": " << result.err;
   auto lines = Split(result.out, '\n');
   EXPECT_FALSE(lines.empty());
-  if (lines.empty()) return {};
-  EXPECT_EQ(lines[0], "loaded");
-  lines.erase(lines.begin());
+  EXPECT_EQ(lines.empty() ? "" : lines[0], "loaded");
+  if (!lines.empty()) lines.erase(lines.begin());
   EXPECT_EQ(lines.size(), commands.size()) << result.out;
   lines.resize(commands.size());
   return lines;
