@@ -58,6 +58,15 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
   int pin[2], pout[2], perr[2] = {-1, -1};
   if (pipe2(pin, O_CLOEXEC) || pipe2(pout, O_CLOEXEC)) throw std::runtime_error("pipe failed");
   if (err && pipe2(perr, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  // A pipe end that took one of the standard descriptors (the parent ran with them
+  // closed) would lose it to dup2 below: move it out of the way first.
+  for (int* fd : {&pin[0], &pin[1], &pout[0], &pout[1], &perr[0], &perr[1]}) {
+    if (*fd >= 0 && *fd <= 2) {
+      int moved = fcntl(*fd, F_DUPFD_CLOEXEC, 3);
+      close(*fd);
+      *fd = moved;
+    }
+  }
   std::vector<std::string> storage;
   auto envp = MakeEnv(env, storage);
   std::vector<char*> args;
@@ -94,9 +103,17 @@ const std::string& TempDir() {
   return scratch.dir;
 }
 
-std::string BinDir() { return EnvOr("KORVEX_TEST_BIN", "build/bin"); }
-std::string LibDir() { return EnvOr("KORVEX_TEST_LIB", "build/lib"); }
-std::string HelpersDir() { return EnvOr("KORVEX_TEST_HELPERS", "build/tests"); }
+// Test programs live in build/tests, beside build/bin and build/lib.
+std::string BuildDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "build";
+  return exe.parent_path().parent_path().string();
+}
+
+std::string BinDir() { return EnvOr("KORVEX_TEST_BIN", BuildDir() + "/bin"); }
+std::string LibDir() { return EnvOr("KORVEX_TEST_LIB", BuildDir() + "/lib"); }
+std::string HelpersDir() { return EnvOr("KORVEX_TEST_HELPERS", BuildDir() + "/tests"); }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env,
@@ -159,7 +176,8 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::WriteLine(const std::string& line) {
   if (in_ < 0) return false;
-  std::string l = line + "\n";
+  std::string l = line;
+  l.push_back('\n');
   return write(in_, l.data(), l.size()) == static_cast<ssize_t>(l.size());
 }
 
