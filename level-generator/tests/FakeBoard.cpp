@@ -27,6 +27,13 @@ int Width(CRegType type) {
   return 0;
 }
 
+// "W16 5", "R8 2": direction, width in bits, register.
+std::string Transfer(char direction, CRegType type, int8_t reg) {
+  std::string text(1, direction);
+  text.append(std::to_string(8 * Width(type))).append(" ").append(std::to_string(reg));
+  return text;
+}
+
 }  // namespace
 
 FakeBoard::FakeBoard(int variant) {
@@ -69,7 +76,8 @@ void FakeBoard::WriteToDevice(const CDeviceID* id, int8_t reg, CRegType type, co
                               int32_t count) {
   FakeBoard& b = Board();
   if (id != &b.id_) throw std::logic_error("write with a foreign identity");
-  std::string text = "W" + std::to_string(8 * Width(type)) + " " + std::to_string(reg) + "=";
+  std::string text = Transfer('W', type, reg);
+  text += '=';
   const auto* bytes = static_cast<const uint8_t*>(data);
   for (int32_t n = 0; n < count; ++n) {
     uint64_t v = 0;
@@ -84,8 +92,9 @@ void* FakeBoard::ReadFromDevice(const CDeviceID* id, int8_t reg, CRegType type, 
                                 int32_t count) {
   FakeBoard& b = Board();
   if (id != &b.id_) throw std::logic_error("read with a foreign identity");
-  b.log.push_back("R" + std::to_string(8 * Width(type)) + " " + std::to_string(reg) +
-                  (count != 1 ? " x" + std::to_string(count) : ""));
+  std::string text = Transfer('R', type, reg);
+  if (count != 1) text.append(" x").append(std::to_string(count));
+  b.log.push_back(text);
   if (type == rt16 && count == 1 && (reg == 2 || reg == 3)) {
     uint16_t v = b.adc[reg - 2];
     std::memcpy(buffer, &v, 2);
