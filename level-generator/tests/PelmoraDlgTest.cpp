@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "BrivelXRecords.h"
 #include "FakeBoard.h"
 #include "PelmoraDlg.h"
 #include "korvex/MessageBox.h"
@@ -22,7 +23,7 @@ namespace {
 using testing::FakeBoard;
 using Log = std::vector<std::string>;
 
-// This test's module carries the program's string resources.
+// This test's module carries the program's resources.
 const HMODULE kModule = korvex::res::ThisModule();
 
 QString Text(const CPelmoraDlg& dlg, int id) {
@@ -244,6 +245,29 @@ TEST(PelmoraDialog, NoAboutItemWithoutItsString) {
   CPelmoraDlg dlg(FakeBoard::Imports(), nullptr);
   ASSERT_TRUE(dlg.OnInitDialog());
   EXPECT_TRUE(dlg.SystemMenu()->isEmpty());
+}
+
+}  // namespace
+}  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+TEST(PelmoraResources, ImagesOfBothVariantsInTheDocumentedFormat) {
+  std::vector<uint8_t> first[2];
+  int i = 0;
+  for (uint32_t id : {139u, 129u}) {
+    SCOPED_TRACE(id);
+    const auto* entry = korvex::res::FindResource(kModule, "ALTERAPLDDATA", id);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->size, 50766u);
+    auto image = PldImage::Parse(entry->data, entry->size);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->byteCount, 50758u);
+    EXPECT_EQ(image->bitCount, 8u * 50758u);
+    first[i++].assign(image->data, image->data + 64);
+  }
+  EXPECT_NE(first[0], first[1]);  // two images, not one twice
 }
 
 }  // namespace
