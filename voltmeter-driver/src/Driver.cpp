@@ -8,10 +8,12 @@ namespace {
 using hollindrv::CMultiChannelDeviceList;
 
 // Plain pointers, so that no static constructor or destructor races the load hooks.
+korvex::res::ModuleHandle module = nullptr;
 hollindrv::BrivelXTable brivel;
 CMultiChannelDeviceList* devices = nullptr;
 
 __attribute__((constructor)) void ProcessAttach() {
+  module = korvex::res::ThisModule();
   try {
     brivel = hollindrv::BindBrivelX(&ProcByOrdinal);
     devices = new CMultiChannelDeviceList(brivel);
