@@ -247,6 +247,19 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
   }
 }
 
+namespace {
+std::string ownNamespacePrefix;
+
+// Shared objects left behind by children that were killed on purpose.
+void RemoveNamespaceObjects() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    if (entry.path().filename().string().rfind(ownNamespacePrefix, 0) == 0)
+      std::filesystem::remove(entry.path(), ec);
+  }
+}
+}  // namespace
+
 // Gives the process its own registry file and IPC namespace.
 void IsolateProcess() {
   if (!std::getenv("KORVEX_REGISTRY"))
@@ -255,6 +268,8 @@ void IsolateProcess() {
     std::string ns = "t" + std::to_string(getpid()) + "_" +
                      std::filesystem::path(TempDir()).filename().string().substr(12);
     setenv("KORVEX_IPC", ns.c_str(), 1);
+    ownNamespacePrefix = "korvex-" + std::to_string(geteuid()) + "-" + ns + "-";
+    std::atexit(RemoveNamespaceObjects);
   }
 }
 
