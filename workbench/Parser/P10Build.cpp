@@ -95,7 +95,7 @@ bool ReadLocaleNumber(std::string_view s, double& value) {
   return true;
 }
 
-// Shapes a piece of the text can have.
+// Shapes a span of the text can have.
 enum : uint32_t {
   ShVar = 1u << 0,
   ShNum = 1u << 1,
@@ -143,9 +143,9 @@ constexpr OperatorInfo kOperators[OpCount] = {
 constexpr int kSepIndex = OpCount;  // split slot of a two-argument call
 
 // Deepest recursion of the checks before the formula is refused as nested too deeply, and the
-// most pieces judged before it is refused as too complex.
+// most spans judged before it is refused as too complex.
 constexpr int kMaxCheckDepth = 1000;
-constexpr std::size_t kMaxPieces = 250000;
+constexpr std::size_t kMaxSpans = 250000;
 
 // "Not set" for the operand texts of a work item.
 constexpr std::string_view kNotSet = " ";
@@ -180,8 +180,8 @@ uint8_t PowerToken(double v) {
   }
 }
 
-// The check routines on the pieces of one upper-cased formula text. Every verdict is kept, so
-// each piece is judged once per shape however often the checks ask for it. The outputs of a
+// The check routines on the spans of one upper-cased formula text. Every verdict is kept, so
+// each span is judged once per shape however often the checks ask for it. The outputs of a
 // failing check (the parts it tried last) are only written in trace mode, which the compiler
 // turns on to word a syntax error.
 class Checker {
@@ -322,7 +322,7 @@ class Checker {
     return true;
   }
 
-  // The first shape of the piece in the order the compiler classifies (variable, number,
+  // The first shape of the span in the order the compiler classifies (variable, number,
   // negation, +, -, *, DIV, MOD, /, ^, one- and two-argument call); 0 when it has none.
   uint32_t FirstShape(std::string_view s) {
     Span sp = SpanOf(s);
@@ -344,16 +344,16 @@ class Checker {
     return 0;
   }
 
-  // ---- Pieces ----
+  // ---- Spans ----
 
   std::string_view Text(int b, int e) const { return s_.substr(b, e - b); }
   std::string_view Text(Span sp) const { return Text(sp.b, sp.e); }
-  Span SpanOf(std::string_view piece) const {
-    int b = static_cast<int>(piece.data() - s_.data());
-    return {b, b + static_cast<int>(piece.size())};
+  Span SpanOf(std::string_view text) const {
+    int b = static_cast<int>(text.data() - s_.data());
+    return {b, b + static_cast<int>(text.size())};
   }
 
-  // The piece itself, or the inner text when it is a bracketed valid term.
+  // The span itself, or the inner text when it is a bracketed valid term.
   Span Strip(Span sp) {
     if (sp.b < sp.e && Valid(sp.b, sp.e, ShBrk)) {
       const SpanInfo& info = infos_[Entry(sp.b, sp.e)];
@@ -363,7 +363,7 @@ class Checker {
   }
 
  private:
-  // Whether the piece has one of the shapes in mask.
+  // Whether the span has one of the shapes in mask.
   bool Valid(int b, int e, uint32_t mask) {
     if (b >= e) return false;
     int idx = Entry(b, e);
@@ -389,7 +389,7 @@ class Checker {
   // Operand of a binary operator: variable, number, bracketed term or one of mask.
   bool Operand(int b, int e, uint32_t mask) { return Valid(b, e, ShBase | mask); }
 
-  // Position of the first '(' of the piece, or -1.
+  // Position of the first '(' of the span, or -1.
   int Paren(int b, int e) const {
     int p = firstParen_[b];
     return p < e ? p : -1;
@@ -430,7 +430,7 @@ class Checker {
       if (infos_[table_[h]].key == key) return table_[h];
       h = (h + 1) & mask;
     }
-    if (infos_.size() >= kMaxPieces) throw EExpressionTooComplex();
+    if (infos_.size() >= kMaxSpans) throw EExpressionTooComplex();
     int idx = static_cast<int>(infos_.size());
     SpanInfo info{};
     info.key = key;
@@ -510,7 +510,7 @@ class Checker {
     return false;
   }
 
-  // Candidate split points of [b, e): occurrences at the piece's own bracket depth, before any
+  // Candidate split points of [b, e): occurrences at the span's own bracket depth, before any
   // bracket that closes below it; others cannot leave a valid left part.
   template <class F>
   bool ForEachCandidate(int slot, int b, int e, int len, bool skipFirst, F&& f) {
@@ -561,7 +561,7 @@ class Checker {
   }
 
   // Whether the arguments [b, e) of a two-argument call split into two terms; the split is kept
-  // in the piece's own entry.
+  // in the span's own entry.
   bool SplitValid(int b, int e) {
     int idx = Entry(b, e);
     constexpr uint32_t kSplitKnown = 1u << 30, kSplitValid = 1u << 31;
@@ -599,7 +599,7 @@ class Checker {
   int recursion_ = 0;
 };
 
-// A work item: one piece of the formula during compilation.
+// A work item: one span of the formula during compilation.
 struct TermRecord {
   std::string_view Expr;
   std::string_view Left = kNotSet;
@@ -637,7 +637,7 @@ class TListBuilder {
   explicit TListBuilder(Checker& checker) : c_(checker) {}
 
   void Build(std::string_view expr, TOperationList& list) {
-    // A piece and its operands are distinct non-empty texts: at most two work items per
+    // A term and its operands are distinct non-empty texts: at most two work items per
     // character and the root.
     terms_.reserve(2 * expr.size() + 2);
     ops_.reserve(expr.size() / 2 + 2);
