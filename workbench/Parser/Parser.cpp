@@ -16,6 +16,8 @@ constexpr LD PiL = 3.141592653589793238462643383279502884L;
 constexpr int FaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 // Raises the exception of the pending floating-point fault flags, if any, and clears them.
+// Division by zero and overflow go first: the infinity they make often makes an invalid
+// operation right after.
 void RaisePendingFault() {
   int flags = std::fetestexcept(FaultFlags);
   if (!flags) return;
@@ -23,11 +25,6 @@ void RaisePendingFault() {
   if (flags & FE_DIVBYZERO) throw EZeroDivide();
   if (flags & FE_OVERFLOW) throw EOverflow();
   throw EInvalidOp();
-}
-
-template <class E>
-[[noreturn]] void Raise() {
-  throw E();
 }
 
 // While an operation is run again to find its fault, random draws repeat the last one.
@@ -64,14 +61,14 @@ inline void Put(OperationRecord& r, LD v) { *r.Dest = static_cast<double>(v); }
 
 // Truncation toward zero to a 64-bit integer; out of range is an invalid operation.
 int64_t Trunc64(double v) {
-  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) Raise<EInvalidOp>();
+  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) throw EInvalidOp();
   return static_cast<int64_t>(v);
 }
 
 // The whole-number exponent of a power.
 int32_t Exponent(double v) {
   int64_t t = Trunc64(v);
-  if (t <= INT32_MIN || t > INT32_MAX) Raise<EIntOverflow>();
+  if (t <= INT32_MIN || t > INT32_MAX) throw EIntOverflow();
   return static_cast<int32_t>(t);
 }
 
@@ -110,14 +107,14 @@ void OpDivide(OperationRecord& r) { Put(r, Arg1(r) / Arg2(r)); }
 
 void OpMod(OperationRecord& r) {
   int64_t a = Trunc64(*r.Arg1), b = Trunc64(*r.Arg2);
-  if (b == 0) Raise<EDivByZero>();
+  if (b == 0) throw EDivByZero();
   Put(r, b == -1 ? 0 : static_cast<LD>(a % b));
 }
 
 void OpIntDiv(OperationRecord& r) {
   int64_t a = Trunc64(*r.Arg1), b = Trunc64(*r.Arg2);
-  if (b == 0) Raise<EDivByZero>();
-  if (b == -1 && a == INT64_MIN) Raise<EIntOverflow>();
+  if (b == 0) throw EDivByZero();
+  if (b == -1 && a == INT64_MIN) throw EIntOverflow();
   Put(r, static_cast<LD>(a / b));
 }
 
