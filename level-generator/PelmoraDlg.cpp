@@ -24,6 +24,7 @@
 
 #include "PelmoraTexts.h"
 #include "korvex/MessageBox.h"
+#include "korvex/QtPlatform.h"
 #include "korvex/Resources.h"
 
 namespace pelmora {
@@ -135,7 +136,7 @@ void CPelmoraDlg::Build() {
   QMenu* control = menu_->addMenu(tr("&Control"));
   QAction* reread = control->addAction(tr("ReRead EEPROM"));
   reread->setData(ID_CONTROL_REREAD_EEPROM);
-  connect(reread, &QAction::triggered, this, &CPelmoraDlg::OnRereadEeprom);
+  connect(reread, &QAction::triggered, this, [this] { Handle([this] { OnRereadEeprom(); }); });
   top->setMenuBar(menu_);
 
   auto* channels = new QHBoxLayout;
@@ -209,14 +210,15 @@ void CPelmoraDlg::Build() {
     r2->setChecked(true);
     SetLamp(d.lamp, IDI_RED);
 
-    connect(spin, &CUpDown::DeltaPos, this, [this, c](int delta) { OnDeltaPos(c, delta); });
-    connect(r2, &QRadioButton::clicked, this, [this, id = d.r2] { OnRange(id); });
-    connect(r8, &QRadioButton::clicked, this, [this, id = d.r8] { OnRange(id); });
+    connect(spin, &CUpDown::DeltaPos, this,
+            [this, c](int delta) { Handle([=, this] { OnDeltaPos(c, delta); }); });
+    connect(r2, &QRadioButton::clicked, this, [this, id = d.r2] { Handle([=, this] { OnRange(id); }); });
+    connect(r8, &QRadioButton::clicked, this, [this, id = d.r8] { Handle([=, this] { OnRange(id); }); });
   }
   connect(static_cast<QRadioButton*>(items_[IDC_CHANNEL_A]), &QRadioButton::clicked, this,
-          &CPelmoraDlg::OnChannelA);
+          [this] { Handle([this] { OnChannelA(); }); });
   connect(static_cast<QRadioButton*>(items_[IDC_CHANNEL_B]), &QRadioButton::clicked, this,
-          &CPelmoraDlg::OnChannelB);
+          [this] { Handle([this] { OnChannelB(); }); });
 
   auto* buttons = new QHBoxLayout;
   top->addLayout(buttons);
@@ -229,14 +231,27 @@ void CPelmoraDlg::Build() {
   buttons->addWidget(exit);
   items_[IDC_START] = start;
   items_[IDCANCEL] = exit;
-  connect(start, &QPushButton::clicked, this, &CPelmoraDlg::OnStart);
+  connect(start, &QPushButton::clicked, this, [this] { Handle([this] { OnStart(); }); });
   connect(exit, &QPushButton::clicked, this, &CPelmoraDlg::reject);
 
   timer_ = new QTimer(this);
   timer_->setInterval(250);
-  connect(timer_, &QTimer::timeout, this, &CPelmoraDlg::OnTimer);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    // A failing tick stops the timer before its box shows, so boxes do not pile up.
+    try {
+      OnTimer();
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (running_) OnStart();
+      Handle([error] { std::rethrow_exception(error); });
+    }
+  });
 
   systemMenu_ = new QMenu(this);
+}
+
+void CPelmoraDlg::Handle(const std::function<void()>& action) {
+  korvex::qt::Guard(this, kAppTitle, action);
 }
 
 void CPelmoraDlg::SetLamp(int id, int icon) {
@@ -428,7 +443,9 @@ void CPelmoraDlg::OnChannelB() {
 
 void CPelmoraDlg::OnRereadEeprom() { gen_.ReadCalibration(); }
 
-void CPelmoraDlg::OnClose() { gen_.Shutdown(); }
+void CPelmoraDlg::OnClose() {
+  Handle([this] { gen_.Shutdown(); });
+}
 
 void CPelmoraDlg::OnCancel() {
   OnClose();

@@ -2,6 +2,7 @@
 // The level generator's main dialog and its about box.
 #include <QDialog>
 #include <QIcon>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -122,6 +123,8 @@ class CPelmoraDlg : public QDialog {
 
  private:
   void Build();
+  // Runs a handler; an exception ends it with an error box.
+  void Handle(const std::function<void()>& action);
   void SetLamp(int id, int icon);
   void ShowCode(const QString& text);
   void ShowChannel(Channel c);

@@ -95,6 +95,7 @@ void* FakeBoard::ReadFromDevice(const CDeviceID* id, int8_t reg, CRegType type, 
   std::string text = Transfer('R', type, reg);
   if (count != 1) text.append(" x").append(std::to_string(count));
   b.log.push_back(text);
+  if (b.readThrows) throw std::runtime_error("board read failed");
   if (type == rt16 && count == 1 && (reg == 2 || reg == 3)) {
     uint16_t v = b.adc[reg - 2];
     std::memcpy(buffer, &v, 2);

@@ -32,6 +32,7 @@ class FakeBoard {
   bool eepromFails = false;               // ReadFromEPROM reports failure (buffer untouched)
   std::optional<int> pldRaises;           // AlteraPLDProgramming throws this int
   std::array<uint16_t, 2> adc{0, 0};      // ADC answers of channels A and B
+  bool readThrows = false;                // ReadFromDevice throws "board read failed"
   std::array<uint8_t, 2032> eeprom{};     // by user address
   HMODULE pldModule = nullptr;            // module handle of the last programming
   std::vector<std::string> log;

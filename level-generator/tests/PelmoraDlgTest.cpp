@@ -202,6 +202,18 @@ TEST(PelmoraDialog, StartupFailuresShowTheirBoxAndStartNothing) {
   }
 }
 
+TEST(PelmoraDialog, FailingTickStopsTheTimerWithOneBox) {
+  korvex::FakeMessageBoxes boxes;
+  FakeBoard board(2);
+  CPelmoraDlg dlg(FakeBoard::Imports(), kModule);
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  board.readThrows = true;
+  QTRY_VERIFY_WITH_TIMEOUT(!dlg.Running(), 10000);
+  EXPECT_EQ(Boxes(boxes), (std::vector<Box>{{"board read failed", "Pelmora"}}));
+  EXPECT_EQ(Text(dlg, IDC_START), "START");
+}
+
 TEST(PelmoraDialog, NoBoardEndsTheProgram) {
   korvex::FakeMessageBoxes boxes;
   FakeBoard board(1);
