@@ -1,16 +1,20 @@
 #pragma once
-// The voltmeter's calibration block in the board EEPROM: four records (offset,
-// then gain, 8-byte little-endian floats) for channels 0 to 3, one 64-byte transfer.
+// The voltmeter's calibration block in the board EEPROM: the four channel
+// records (offset, then gain) read and written as one 64-byte transfer.
 #include <array>
 #include <cstdint>
+
+#include "BrivelXRecords.h"
 
 struct VoltmeterCalibration {
   std::array<double, 4> offset{};
   std::array<double, 4> gain{};
 };
 
-inline constexpr int32_t kCalibrationAddress = 32;  // EEPROM user address
-inline constexpr int32_t kCalibrationBlockSize = 64;
+inline constexpr int32_t kCalibrationAddress = CalibrationRecord::kFirstAddress;  // user address
+inline constexpr int32_t kCalibrationBlockSize =
+    CalibrationRecord::kSize * CalibrationRecord::kChannels;
+static_assert(kCalibrationAddress == 32 && kCalibrationBlockSize == 64);
 
 using CalibrationBytes = std::array<uint8_t, kCalibrationBlockSize>;
 

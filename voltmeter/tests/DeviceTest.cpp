@@ -191,6 +191,35 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundsCase{"gain_nan", 0, 0.0, kNaN, false}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+// Offset, then gain, per channel from user address 32, little-endian doubles.
+TEST(BringUp, CalibrationBlockLayout) {
+  const std::vector<uint8_t> one = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};          // 1.0
+  const std::vector<uint8_t> zero(8, 0);                                     // 0.0
+  const std::vector<uint8_t> sixteenth = {0, 0, 0, 0, 0, 0, 0xB0, 0x3F};    // 0.0625
+  const std::vector<uint8_t> oneAndAHalf = {0, 0, 0, 0, 0, 0, 0xF1, 0x3F};  // 1.0625
+  std::vector<uint8_t> block;
+  for (int k = 0; k < 4; ++k) {
+    const auto& offset = k == 1 ? sixteenth : zero;
+    const auto& gain = k == 3 ? oneAndAHalf : one;
+    block.insert(block.end(), offset.begin(), offset.end());
+    block.insert(block.end(), gain.begin(), gain.end());
+  }
+  FakeBoard board;
+  board.AddBoard(2);
+  board.SetEepromBytes(32, block);
+  Recorder rec;
+  CVoltmeterDevice device(FakeBoard::Imports(), kModule, rec.Reporter());
+  ASSERT_TRUE(device.IsValid());
+  EXPECT_EQ(device.Offset(1), 0.0625);
+  EXPECT_EQ(device.Gain(3), 1.0625);
+  EXPECT_EQ(device.Offset(3), 0.0);
+  EXPECT_EQ(device.Gain(1), 1.0);
+
+  // Written back in the same places: zero calibration with nothing measured keeps the values.
+  device.CalibrateZero();
+  EXPECT_EQ(board.EepromBytes(32, 64), block);
+}
+
 TEST(BringUp, ErasedOrBlankEepromFailsTheBoundsCheck) {
   for (uint8_t fill : {uint8_t{0xFF}, uint8_t{0x00}}) {
     FakeBoard board;

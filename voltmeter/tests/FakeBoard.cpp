@@ -94,6 +94,16 @@ void FakeBoard::FillEeprom(uint8_t value) {
   eeprom_.fill(value);
 }
 
+void FakeBoard::SetEepromBytes(int32_t address, const std::vector<uint8_t>& bytes) {
+  std::lock_guard lock(mutex_);
+  std::copy(bytes.begin(), bytes.end(), eeprom_.begin() + address);
+}
+
+std::vector<uint8_t> FakeBoard::EepromBytes(int32_t address, int32_t count) const {
+  std::lock_guard lock(mutex_);
+  return std::vector<uint8_t>(eeprom_.begin() + address, eeprom_.begin() + address + count);
+}
+
 void FakeBoard::ScriptStatus(std::initializer_list<uint8_t> bytes) {
   std::lock_guard lock(mutex_);
   script_.insert(script_.end(), bytes.begin(), bytes.end());

@@ -40,6 +40,8 @@ class FakeBoard {
   void SetCalibration(const VoltmeterCalibration& calibration);
   VoltmeterCalibration StoredCalibration() const;
   void FillEeprom(uint8_t value);
+  void SetEepromBytes(int32_t address, const std::vector<uint8_t>& bytes);
+  std::vector<uint8_t> EepromBytes(int32_t address, int32_t count) const;
   std::atomic<bool> eepromReadFails{false};
   std::atomic<bool> eepromWriteFails{false};
 
