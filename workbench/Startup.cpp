@@ -1,0 +1,199 @@
+#include "Startup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ADCTestDlg.h"
+#include "AFGDevice.h"
+#include "ASCParamsDialog.h"
+#include "AboutBox.h"
+#include "Application.h"
+#include "BufInsDlg.h"
+#include "ClibrationResDlg.h"
+#include "DeviceParamsDlg.h"
+#include "MagicDialog.h"
+#include "Main.h"
+#include "MyIniFile.h"
+#include "PreferencesDlg.h"
+#include "SignalPropertiesDlg.h"
+#include "SplashForm.h"
+#include "SweepDialog.h"
+#include "ViewParamsDlg.h"
+#include "VoltageViewDlg.h"
+#include "korvex/MessageBox.h"
+#include "korvex/QtPlatform.h"
+
+namespace workbench {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    korvex::qt::ReportException(nullptr, error, ApplicationTitle());
+  } catch (...) {
+    korvex::ShowMessageBox("Unknown exception", ApplicationTitle(), korvex::MbButtons::Ok,
+                           korvex::MbIcon::Error);
+  }
+  return false;
+}
+
+namespace {
+
+// The forms in the order of their creation; destroyed in the reverse order.
+struct CreatedForm {
+  QWidget* form;
+  TMyBaseDlg* base;              // null for forms without a stored placement
+  std::function<void()> forget;  // resets the form's global
+};
+std::vector<CreatedForm>& Forms() {
+  static std::vector<CreatedForm> forms;
+  return forms;
+}
+
+template <class T>
+void CreateForm(T*& global) {
+  global = new T;
+  TMyBaseDlg* base = nullptr;
+  if constexpr (std::is_base_of_v<TMyBaseDlg, T>) base = global;
+  Forms().push_back({global, base, [&global] { global = nullptr; }});
+}
+
+void CreateForms() {
+  CreateForm(MainForm);
+  CreateForm(AboutBox);
+  CreateForm(DeviceParamsDlg);
+  CreateForm(ViewParamsDlg);
+  CreateForm(SignalPropertiesDlg);
+  CreateForm(BufInsDlg);
+  CreateForm(PreferencesDlg);
+  CreateForm(VoltageViewDlg);
+  CreateForm(ClibrationResDlg);
+  CreateForm(SweepDialog);
+  CreateForm(MagicDialog);
+  CreateForm(ADCTestDlg);
+  CreateForm(ASCParamsDialog);
+}
+
+// Each form writes its placement as it goes.
+void DestroyForms() {
+  auto& forms = Forms();
+  while (!forms.empty()) {
+    CreatedForm f = forms.back();
+    forms.pop_back();
+    if (f.base) f.base->FormDestroy();
+    f.forget();
+    delete f.form;
+  }
+}
+
+// SIGTERM and SIGINT close the main window like its close box, so that the
+// board is cleared and its claim released.
+int closePipe[2] = {-1, -1};
+
+void OnCloseSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(closePipe[1], &byte, 1);
+}
+
+void InstallCloseSignals() {
+  if (pipe2(closePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+std::unique_ptr<QSocketNotifier> WatchCloseSignals() {
+  if (closePipe[0] < 0) return nullptr;
+  auto notifier = std::make_unique<QSocketNotifier>(closePipe[0], QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+    char bytes[16];
+    while (read(closePipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (MainForm) MainForm->close();
+  });
+  return notifier;
+}
+
+void Repaint(TSplashForm& splash) { splash.repaint(); }
+
+void FreeSplash(std::unique_ptr<TSplashForm>& splash) {
+  splash->hide();
+  Repaint(*splash);
+  splash.reset();
+}
+
+int MainRoutine(TApplication& app) {
+  // 1-2: the splash.
+  auto splash = std::make_unique<TSplashForm>();
+  splash->CenterOnScreen();
+  splash->ShowStatus(QString::fromUtf8(StatusInitApplication));
+  splash->show();
+  Repaint(*splash);
+
+  // 3: the application object's services.
+  korvex::qt::BindMessageBoxes();
+  auto closeWatch = WatchCloseSignals();
+
+  // 4-5: the board.
+  splash->ShowStatus(QString::fromUtf8(StatusConfiguration));
+  splash->ShowStatus(QString::fromUtf8(StatusTesting));
+  CreateGeneratorDevice();
+  CDeviceID id{};
+  GeneratorDevice->GetDeviceID(id);
+  if (id.devType != DeviceTypeCode) {
+    FreeSplash(splash);
+    return 0;
+  }
+
+  // 6-7: the forms, the main window first.
+  splash->ShowStatus(QString::fromUtf8(StatusInitForms));
+  SetApplicationTitle(WorkbenchTitle);
+  CreateForms();
+
+  // 8: the generators.
+  splash->ShowStatus(QString::fromUtf8(StatusRegistration));
+  CreateGeneratorsDB();
+  RegisterStandardGenerators();
+  RegisterUserGenerators();
+  RegisterFreeFormGenerators();
+
+  // 9-10: the message loop; what escapes it ends the program quietly.
+  FreeSplash(splash);
+  try {
+    MainForm->show();
+    app.exec();
+  } catch (...) {
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunSigmora2(int argc, char** argv) {
+  InstallCloseSignals();
+  TMyIniFileScope settings;  // before any form, released after the last
+  RegisterUnitClasses();
+  int result = 0;
+  {
+    TApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Sigmora2"));
+    result = MainRoutine(app);
+    // Finalisation: the device first (board cleared, claim released), then the forms.
+    FreeGeneratorDevice();
+    DestroyForms();
+  }
+  return result;
+}
+
+}  // namespace workbench

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "korvex/Registry.h"
+#include "korvex/TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using korvex::testing::ChildProcess;
+using korvex::testing::TempDir;
+
+const std::string kKey = "Software\\ZELVO\\Korvex\\Sigmora2";
+const std::string kNoGenerator = "В системе не обнаружено ни одного доступного генератора";
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::map<std::string, std::string> Env(const std::string& record) {
+  return {{"KORVEX_MESSAGEBOX", "stderr"},
+          {"QT_QPA_PLATFORM", "offscreen"},
+          {"KORVEX_TARVO_RECORD", record}};
+}
+
+// Another process of the station, attached to BrivelX for the whole test.
+struct Holder {
+  ChildProcess process{{BOARD_HOLDER_PROGRAM}};
+  Holder() { EXPECT_TRUE(process.WaitForLine("ready")); }
+  ~Holder() {
+    process.CloseInput();
+    process.Wait();
+  }
+  std::string Ask(const std::string& request) {
+    process.WriteLine(request);
+    return process.ReadLine().value_or("(no answer)");
+  }
+};
+
+TEST(Startup, BoardClaimedElsewhereShowsTheMessageAndEndsWithoutAForm) {
+  Holder holder;
+  ASSERT_EQ(holder.Ask("lock"), "claimed");
+  const std::string record = TempDir() + "/tarvo-claimed.log";
+  auto result = korvex::testing::RunProcess({SIGMORA2_PROGRAM}, Env(record), 60s);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find(kNoGenerator), std::string::npos) << result.err;
+  EXPECT_TRUE(Lines(record).empty()) << "the board was never touched";
+
+  auto key = korvex::reg::Key::Open(kKey);
+  ASSERT_TRUE(key) << "the settings store creates its key";
+  EXPECT_TRUE(key->ValueNames().empty());
+  EXPECT_TRUE(key->SubKeyNames().empty()) << "no form stored a placement";
+  EXPECT_EQ(holder.Ask("unlock"), "released");
+}
+
+TEST(Startup, FreeBoardRunsTheMessageLoopAndShutsDownReleasingTheClaim) {
+  Holder holder;
+  const std::string record = TempDir() + "/tarvo-free.log";
+  ChildProcess sigmora({SIGMORA2_PROGRAM}, Env(record));
+
+  // The board is initialised once the device exists.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (Lines(record).size() < 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(Lines(record), (std::vector<std::string>{"IoControl -1 0x8000 AFGPld_1", "ClearDev",
+                                                     "ClearDev", "IoControl -1 0x1"}));
+  EXPECT_EQ(holder.Ask("lock"), "refused") << "Sigmora2 holds the board";
+
+  // The signal closes the main window, which only the running message loop does.
+  sigmora.Kill(SIGTERM);
+  auto status = sigmora.Wait(30s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(Lines(record).size(), 5u);
+  EXPECT_EQ(Lines(record).back(), "ClearDev") << "the board is cleared at the end";
+  EXPECT_EQ(holder.Ask("lock"), "claimed") << "the claim was released";
+  EXPECT_EQ(holder.Ask("unlock"), "released");
+
+  auto main = korvex::reg::Key::Open(kKey + "\\MainForm");
+  ASSERT_TRUE(main) << "the main window stored its placement";
+  EXPECT_EQ(main->ReadString("State"), "0");
+  EXPECT_TRUE(korvex::reg::Key::Open(kKey + "\\PreferencesDlg"));
+  EXPECT_FALSE(korvex::reg::Key::Open(kKey + "\\AboutBox")) << "the about box stores nothing";
+}
+
+}  // namespace
