@@ -265,10 +265,16 @@ void IsolateProcess() {
   if (!std::getenv("KORVEX_REGISTRY"))
     setenv("KORVEX_REGISTRY", (TempDir() + "/registry").c_str(), 1);
   if (!std::getenv("KORVEX_IPC")) {
-    std::string ns = "t" + std::to_string(getpid()) + "_" +
-                     std::filesystem::path(TempDir()).filename().string().substr(12);
+    std::string ns = "t";
+    ns += std::to_string(getpid());
+    ns += '_';
+    ns += std::filesystem::path(TempDir()).filename().string().substr(12);
     setenv("KORVEX_IPC", ns.c_str(), 1);
-    ownNamespacePrefix = "korvex-" + std::to_string(geteuid()) + "-" + ns + "-";
+    ownNamespacePrefix = "korvex-";
+    ownNamespacePrefix += std::to_string(geteuid());
+    ownNamespacePrefix += '-';
+    ownNamespacePrefix += ns;
+    ownNamespacePrefix += '-';
     std::atexit(RemoveNamespaceObjects);
   }
 }
