@@ -1,26 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "korvex/TestSupport.h"
 
 namespace {
 
+using korvex::testing::BinDir;
 using korvex::testing::ChildProcess;
+using korvex::testing::HelpersDir;
 using korvex::testing::RunProcess;
 
-// Found from this test program's place in build/tests.
-std::filesystem::path HelpersDir() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-}
-std::string PelmoraPath() { return (HelpersDir().parent_path() / "bin" / "Pelmora").string(); }
+std::string PelmoraPath() { return BinDir() + "/Pelmora"; }
 
 const std::map<std::string, std::string> kScripted = {{"KORVEX_MESSAGEBOX", "stderr"},
                                                       {"QT_QPA_PLATFORM", "offscreen"}};
 
 // The library's probe: claims and releases boards on command, a line each.
-std::string Probe() { return (HelpersDir() / "brivelx_probe").string(); }
+std::string Probe() { return HelpersDir() + "/brivelx_probe"; }
 
 TEST(PelmoraProcess, BoardHeldByAnotherProcessEndsWithMinusOne) {
   ChildProcess holder({Probe()});
