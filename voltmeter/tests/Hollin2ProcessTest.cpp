@@ -1,12 +1,53 @@
 // Hollin2 as a process, over the real hardware interface library.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "korvex/TestSupport.h"
 
 namespace {
 
 using korvex::testing::BinDir;
+using korvex::testing::ChildProcess;
+using korvex::testing::HelpersDir;
 using korvex::testing::RunProcess;
+
+const std::map<std::string, std::string> kScripted = {
+    {"KORVEX_MESSAGEBOX", "stderr"}, {"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}};
+constexpr const char* kNoVoltmeter = "There was no available voltmeter found in the system";
+
+// The library's probe: claims and releases boards on command, a line each.
+std::string Probe() { return HelpersDir() + "/brivelx_probe"; }
+
+// The probe keeps the station alive, so a board Hollin2 left claimed would stay claimed.
+TEST(Hollin2Station, TheBoardTriedIsReleasedAfterTheSearch) {
+  ChildProcess probe({Probe()});
+  ASSERT_TRUE(probe.WaitForLine("ready"));
+  const auto r = RunProcess({BinDir() + "/Hollin2"}, kScripted);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_NE(r.err.find(kNoVoltmeter), std::string::npos) << r.err;
+  ASSERT_TRUE(probe.WriteLine("claim 3"));
+  EXPECT_EQ(probe.ReadLine(), "slot 2 type 3");
+  probe.WriteLine("exit");
+  EXPECT_EQ(probe.Wait(), 0);
+}
+
+TEST(Hollin2Station, BoardHeldByAnotherProgramIsNoVoltmeter) {
+  ChildProcess probe({Probe()});
+  ASSERT_TRUE(probe.WaitForLine("ready"));
+  ASSERT_TRUE(probe.WriteLine("claim 3"));
+  ASSERT_EQ(probe.ReadLine(), "slot 2 type 3");
+  const auto r = RunProcess({BinDir() + "/Hollin2"}, kScripted);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find(kNoVoltmeter), std::string::npos) << r.err;
+  // Hollin2 released nothing of the holder's.
+  ASSERT_TRUE(probe.WriteLine("release 3"));
+  EXPECT_EQ(probe.ReadLine(), "true");
+  probe.WriteLine("exit");
+  EXPECT_EQ(probe.Wait(), 0);
+}
 
 struct Case {
   const char* name;
@@ -19,15 +60,13 @@ class Hollin2Process : public ::testing::TestWithParam<Case> {};
 
 // The imitation connection offers one board of variant 0: no voltmeter.
 TEST_P(Hollin2Process, ReportsThatNoVoltmeterWasFound) {
-  for (int run = 0; run < 2; ++run) {  // the board was released: the second run is the same
-    const auto r = RunProcess({BinDir() + "/Hollin2"}, {{"KORVEX_MESSAGEBOX", "stderr"},
-                                                        {"QT_QPA_PLATFORM", "offscreen"},
-                                                        {"LC_ALL", GetParam().locale}});
-    ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.err.find(GetParam().text), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("Device info"), std::string::npos) << r.err;
-  }
+  auto env = kScripted;
+  env["LC_ALL"] = GetParam().locale;
+  const auto r = RunProcess({BinDir() + "/Hollin2"}, env);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find(GetParam().text), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Device info"), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
