@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Application.h"
+#include "Data/DeviceParams.h"
 #include "Units/ByteOrder.h"
 #include "Units/Exceptions.h"
 #include "Units/NumberText.h"
@@ -319,6 +320,10 @@ void CreateGeneratorDevice(TBoardAccess board) {
   FreeGeneratorDevice();
   TheDevice() = std::make_unique<TAFGDevice>(std::move(board));
   GeneratorDevice = TheDevice().get();
+  TDeviceParams::ClockFrequency = [] {
+    return GeneratorDevice ? static_cast<double>(GeneratorDevice->GetClockFrequency())
+                           : TDeviceParams::DefaultClockFrequency;
+  };
 }
 
 void FreeGeneratorDevice() {

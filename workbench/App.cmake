@@ -18,10 +18,14 @@ korvex_add_test(NAME workbench_forms_tests LABEL workbench QT
 add_executable(workbench_board_holder ${CMAKE_CURRENT_LIST_DIR}/tests/BoardHolder.cpp)
 target_link_libraries(workbench_board_holder PRIVATE BrivelX)
 set_target_properties(workbench_board_holder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_executable(workbench_app_helper ${CMAKE_CURRENT_LIST_DIR}/tests/AppHelper.cpp)
+target_link_libraries(workbench_app_helper PRIVATE workbench_ui)
+set_target_properties(workbench_app_helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 korvex_add_test(NAME workbench_startup_tests LABEL workbench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/StartupProcessTest.cpp
-  LIBS korvex_registry)
-add_dependencies(workbench_startup_tests Sigmora2 workbench_board_holder)
+  LIBS korvex_registry korvex_msgbox)
+add_dependencies(workbench_startup_tests Sigmora2 workbench_board_holder workbench_app_helper)
 target_compile_definitions(workbench_startup_tests PRIVATE
   SIGMORA2_PROGRAM="$<TARGET_FILE:Sigmora2>"
-  BOARD_HOLDER_PROGRAM="$<TARGET_FILE:workbench_board_holder>")
+  BOARD_HOLDER_PROGRAM="$<TARGET_FILE:workbench_board_holder>"
+  APP_HELPER_PROGRAM="$<TARGET_FILE:workbench_app_helper>")

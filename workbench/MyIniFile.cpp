@@ -102,7 +102,19 @@ void TMyIniFile::WriteHex(const std::string& section, const std::string& name, i
 
 double TMyIniFile::ReadFloat(const std::string& section, const std::string& name,
                              double def) const {
-  return Units::StrToFloat(ReadString(section, name, Units::FloatToStr(def)));
+  const std::string text = ReadString(section, name, Units::FloatToStr(def));
+  double value = 0;
+  if (Units::TryStrToFloat(text, value)) return value;
+  // A value written under the other decimal separator still reads.
+  const char separator = Units::DecimalSeparator();
+  const char other = separator == ',' ? '.' : ',';
+  if (text.find(separator) == std::string::npos && text.find(other) != std::string::npos) {
+    std::string swapped = text;
+    for (char& c : swapped)
+      if (c == other) c = separator;
+    if (Units::TryStrToFloat(swapped, value)) return value;
+  }
+  return Units::StrToFloat(text);  // the conversion error naming the text
 }
 
 void TMyIniFile::WriteFloat(const std::string& section, const std::string& name, double value) {

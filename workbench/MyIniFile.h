@@ -66,8 +66,9 @@ class TMyIniFile {
   // hexadecimal number is EConvertError naming it.
   int32_t ReadHex(const std::string& section, const std::string& name, int32_t def) const;
   void WriteHex(const std::string& section, const std::string& name, int32_t value);
-  // General format, 15 digits, the current decimal separator. A stored text
-  // that is no number is EConvertError naming it.
+  // General format, 15 digits, the current decimal separator; a text written
+  // with the other of '.' and ',' reads too. A stored text that is no number
+  // is EConvertError naming it.
   double ReadFloat(const std::string& section, const std::string& name, double def) const;
   void WriteFloat(const std::string& section, const std::string& name, double value);
 

@@ -39,7 +39,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& error) {
     korvex::qt::ReportException(nullptr, error, ApplicationTitle());
   } catch (...) {
-    korvex::ShowMessageBox("Unknown exception", ApplicationTitle(), korvex::MbButtons::Ok,
+    korvex::ShowMessageBox("Unknown error.", ApplicationTitle(), korvex::MbButtons::Ok,
                            korvex::MbIcon::Error);
   }
   return false;
@@ -188,7 +188,16 @@ int RunSigmora2(int argc, char** argv) {
   {
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Sigmora2"));
-    result = MainRoutine(app);
+    // What the start-up itself throws is shown like any other failure; the
+    // shutdown below still clears the board and releases its claim.
+    try {
+      result = MainRoutine(app);
+    } catch (const std::exception& error) {
+      korvex::qt::ReportException(nullptr, error, ApplicationTitle());
+    } catch (...) {
+      korvex::ShowMessageBox("Unknown error.", ApplicationTitle(), korvex::MbButtons::Ok,
+                             korvex::MbIcon::Error);
+    }
     // Finalisation: the device first (board cleared, claim released), then the forms.
     FreeGeneratorDevice();
     DestroyForms();

@@ -85,6 +85,7 @@ TEST_F(SettingsStore, ValuesAreReadFromTextOrFallBackToTheDefault) {
       {nullptr, [](const TMyIniFile& f) { return f.ReadHex("S", "V", 0xABCDEF); }, 0xABCDEF},
       {"0,0045", [](const TMyIniFile& f) { return f.ReadFloat("S", "V", 1); }, 0.0045},
       {"-1,5E-6", [](const TMyIniFile& f) { return f.ReadFloat("S", "V", 1); }, -1.5e-6},
+      {"0.0045", [](const TMyIniFile& f) { return f.ReadFloat("S", "V", 1); }, 0.0045},
       {nullptr, [](const TMyIniFile& f) { return f.ReadFloat("S", "V", 1.004132864); },
        1.004132864},
   };
@@ -106,7 +107,8 @@ TEST_F(SettingsStore, HexAndFloatTextThatIsNoNumberIsAConversionErrorNamingIt) {
   } cases[] = {
       {"zz", true, "'$zz' is not a valid integer value"},
       {"", true, "'$' is not a valid integer value"},
-      {"1.5", false, "'1.5' is not a valid floating point value"},  // wrong separator
+      {"1;5", false, "'1;5' is not a valid floating point value"},
+      {"1.5,2", false, "'1.5,2' is not a valid floating point value"},
       {"nan", false, "'nan' is not a valid floating point value"},
       {"", false, "'' is not a valid floating point value"},
   };

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "korvex/MessageBox.h"
 #include "korvex/Registry.h"
 #include "korvex/TestSupport.h"
 
@@ -92,6 +93,20 @@ TEST(Startup, FreeBoardRunsTheMessageLoopAndShutsDownReleasingTheClaim) {
   EXPECT_EQ(main->ReadString("State"), "0");
   EXPECT_TRUE(korvex::reg::Key::Open(kKey + "\\PreferencesDlg"));
   EXPECT_FALSE(korvex::reg::Key::Open(kKey + "\\AboutBox")) << "the about box stores nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, AnExceptionInAnEventHandlerIsShownAndTheLoopGoesOn) {
+  auto result = korvex::testing::RunProcess({APP_HELPER_PROGRAM}, {{"QT_QPA_PLATFORM", "offscreen"}},
+                                            std::chrono::seconds(30));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const int error = static_cast<int>(korvex::MbIcon::Error);
+  EXPECT_EQ(result.out, "Генератор сигналов|'x' is not a valid integer value|" +
+                            std::to_string(error) + "\nГенератор сигналов|Unknown error.|" +
+                            std::to_string(error) + "\nwent on\n");
 }
 
 }  // namespace
