@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Converters/DataFilters.h"
 #include "Dsp/FFT.h"
 #ifdef HAVE_FFTW3F
 #include <fftw3.h>
@@ -59,5 +60,48 @@ static void FFTW(benchmark::State& state) {
 }
 BENCHMARK(FFTW)->Arg(1024)->Arg(65536)->Arg(1048576)->Unit(benchmark::kMicrosecond);
 #endif
+
+// Projection of a whole signal onto 1920 display points beside one plain minimum and
+// maximum pass over the same samples.
+static std::unique_ptr<TViewableData> Signal(int64_t n) {
+  auto doc = std::make_unique<TViewableData>();
+  doc->SetDivider(99);
+  doc->GetData().SetCount(static_cast<uint32_t>(n));
+  double* v = doc->GetData().Doubles();
+  uint32_t s = 1;
+  for (int64_t i = 0; i < n; ++i) {
+    s = s * 1664525u + 1013904223u;
+    v[i] = static_cast<double>(s >> 8) / 16777216.0;
+  }
+  return doc;
+}
+
+static void Projection(benchmark::State& state) {
+  auto doc = Signal(state.range(0));
+  TDataFilter filter;
+  filter.SetTime(0, 0);
+  filter.SetTime(1, static_cast<double>(state.range(0)) * 1e-6);
+  filter.SetPointsCount(1920);
+  for (auto _ : state) benchmark::DoNotOptimize(filter.Process(*doc));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(Projection)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+
+static void PlainMinMax(benchmark::State& state) {
+  auto doc = Signal(state.range(0));
+  const double* v = doc->GetData().Doubles();
+  const int64_t n = state.range(0);
+  for (auto _ : state) {
+    double lo = v[0], hi = v[0];
+    for (int64_t i = 1; i < n; ++i) {
+      lo = v[i] < lo ? v[i] : lo;
+      hi = v[i] > hi ? v[i] : hi;
+    }
+    benchmark::DoNotOptimize(lo);
+    benchmark::DoNotOptimize(hi);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(PlainMinMax)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -31,21 +31,39 @@ std::unique_ptr<TViewableData> CopyOf(const TViewableData& data) {
 }
 
 // Writes the bucket's minimum and maximum, the earlier in time first (the first
-// occurrence of each counts).
+// occurrence of each counts). Chunks keep the scan to one pass: the first chunk that
+// holds each extreme decides the order, and only a chunk holding both is searched.
 inline void MinMax(const double* v, int64_t a, int64_t b, double* out) {
+  constexpr int64_t Chunk = 64;
   double lo = v[a], hi = v[a];
-  for (int64_t j = a + 1; j <= b; ++j) {
-    const double x = v[j];
-    lo = x < lo ? x : lo;
-    hi = x > hi ? x : hi;
+  int64_t loChunk = a, hiChunk = a;
+  for (int64_t c = a; c <= b; c += Chunk) {
+    const int64_t end = std::min(b, c + Chunk - 1);
+    double clo = v[c], chi = v[c];
+    for (int64_t j = c + 1; j <= end; ++j) {
+      const double x = v[j];
+      clo = x < clo ? x : clo;
+      chi = x > chi ? x : chi;
+    }
+    if (clo < lo) {
+      lo = clo;
+      loChunk = c;
+    }
+    if (chi > hi) {
+      hi = chi;
+      hiChunk = c;
+    }
   }
   if (lo == hi) {
     out[0] = out[1] = v[a];
     return;
   }
-  int64_t j = a;
-  while (v[j] != lo && v[j] != hi) ++j;
-  const bool minFirst = v[j] == lo;
+  bool minFirst = loChunk < hiChunk;
+  if (loChunk == hiChunk) {
+    int64_t j = loChunk;
+    while (v[j] != lo && v[j] != hi) ++j;
+    minFirst = v[j] == lo;
+  }
   out[0] = minFirst ? lo : hi;
   out[1] = minFirst ? hi : lo;
 }

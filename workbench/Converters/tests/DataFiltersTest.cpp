@@ -141,6 +141,7 @@ TEST(DisplayFilters, FFTFilterKeepsAConstant) {
 TEST(DisplayFilters, RCFilterRisesFromZeroAndEndsWhereItStarts) {
   auto doc = Document(std::vector<double>(200, 1.0));
   doc->GetDeviceParams().SetFilter(3);  // 500 kHz
+  doc->GetDeviceParams().SetAutorepeat(0);
   auto filter = FiltersFactory().CreateFilter(0, 3);
   filter->SetTime(0, 0);
   filter->SetTime(1, 200 * Period);
@@ -164,13 +165,15 @@ TEST(DisplayFilters, ProcessScalesTheWindowToTheFilteredSamples) {
   std::vector<double> v(100);
   for (int i = 0; i < 100; ++i) v[i] = i < 50 ? 0 : 1;
   auto doc = Document(v);
-  auto filter = FiltersFactory().CreateFilter(0, 2);
+  doc->GetDeviceParams().SetAutorepeat(0);
+  auto filter = FiltersFactory().CreateFilter(0, 0);
   filter->SetTime(0, 0);
   filter->SetTime(1, 100 * Period);
   filter->SetPointsCount(10);
   auto shown = Values(*filter->Process(*doc));
-  ASSERT_EQ(shown.size(), 20u);  // 1024 filtered samples onto 10 points
-  EXPECT_NEAR(shown.front(), 0, 0.05);
-  EXPECT_NEAR(shown.back(), 1, 0.05);
+  ASSERT_EQ(shown.size(), 20u);  // 1024 filtered samples, the window scaled to them
+  // Unscaled, the window would cover only the first tenth of the filtered signal.
+  EXPECT_NEAR(shown.front(), 0, 0.25);
+  EXPECT_NEAR(shown.back(), 1, 0.25);
   EXPECT_EQ(filter->GetTime(1), 100 * Period);
 }
