@@ -1,8 +1,10 @@
+#include "AFGChannel.h"
 #include "AFGDevice.h"
 
 namespace workbench {
 
-// The board's channels are not built yet: the device runs without them.
-std::unique_ptr<TGeneratorChannel> CreateAFGChannel(int32_t, TAFGDevice&) { return nullptr; }
+std::unique_ptr<TGeneratorChannel> CreateAFGChannel(int32_t index, TAFGDevice& device) {
+  return std::make_unique<TAFGChannel>(index, device);
+}
 
 }  // namespace workbench
