@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 namespace korvex::testing {
-void IsolateProcess();
+int RunIsolated(char** argv);
 }
 
 int main(int argc, char** argv) {
-  korvex::testing::IsolateProcess();
+  if (int status = korvex::testing::RunIsolated(argv); status >= 0) return status;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

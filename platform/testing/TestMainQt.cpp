@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 namespace korvex::testing {
-void IsolateProcess();
+int RunIsolated(char** argv);
 }
 
 int main(int argc, char** argv) {
-  korvex::testing::IsolateProcess();
+  if (int status = korvex::testing::RunIsolated(argv); status >= 0) return status;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

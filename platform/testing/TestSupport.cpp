@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,35 +249,65 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
 }
 
 namespace {
-std::string ownNamespacePrefix;
 
-// Shared objects left behind by children that were killed on purpose.
-void RemoveNamespaceObjects() {
+void RemoveNamespaceObjects(const std::string& prefix) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
-    if (entry.path().filename().string().rfind(ownNamespacePrefix, 0) == 0)
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
       std::filesystem::remove(entry.path(), ec);
   }
 }
+
+pid_t isolatedChild = -1;
+
+void ForwardSignal(int signal) {
+  if (isolatedChild > 0) kill(isolatedChild, signal);
+}
+
 }  // namespace
 
-// Gives the process its own registry file and IPC namespace.
-void IsolateProcess() {
+// The test runs in a child process started with its own registry file and IPC
+// namespace already in its environment, so libraries that attach when they are
+// loaded (before main) attach there too. The parent waits, then removes what the
+// namespace left in /dev/shm. Returns the exit status for the parent, or -1 in the
+// child, which goes on to run the tests.
+int RunIsolated(char** argv) {
+  if (std::getenv("KORVEX_TEST_ISOLATED")) return -1;
   if (!std::getenv("KORVEX_REGISTRY"))
     setenv("KORVEX_REGISTRY", (TempDir() + "/registry").c_str(), 1);
+  std::string prefix;
   if (!std::getenv("KORVEX_IPC")) {
     std::string ns = "t";
     ns += std::to_string(getpid());
     ns += '_';
     ns += std::filesystem::path(TempDir()).filename().string().substr(12);
     setenv("KORVEX_IPC", ns.c_str(), 1);
-    ownNamespacePrefix = "korvex-";
-    ownNamespacePrefix += std::to_string(geteuid());
-    ownNamespacePrefix += '-';
-    ownNamespacePrefix += ns;
-    ownNamespacePrefix += '-';
-    std::atexit(RemoveNamespaceObjects);
+    prefix = "korvex-";
+    prefix += std::to_string(geteuid());
+    prefix += '-';
+    prefix += ns;
+    prefix += '-';
   }
+  setenv("KORVEX_TEST_ISOLATED", "1", 1);
+  const pid_t parent = getpid();
+  pid_t child = fork();
+  if (child < 0) return -1;  // no child: run here
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    execv("/proc/self/exe", argv);
+    _exit(127);
+  }
+  isolatedChild = child;
+  signal(SIGTERM, ForwardSignal);
+  signal(SIGINT, ForwardSignal);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!prefix.empty()) RemoveNamespaceObjects(prefix);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
 }
 
 }  // namespace korvex::testing

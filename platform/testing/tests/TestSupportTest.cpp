@@ -8,11 +8,13 @@
 using namespace korvex::testing;
 
 TEST(TestSupport, EachProcessHasItsOwnRegistryAndNamespace) {
+  // Set before the test program started, so libraries that attach at load see them too.
   const char* reg = std::getenv("KORVEX_REGISTRY");
   const char* ipc = std::getenv("KORVEX_IPC");
   ASSERT_NE(reg, nullptr);
   ASSERT_NE(ipc, nullptr);
-  EXPECT_EQ(std::string(reg).rfind(TempDir(), 0), 0u);
+  EXPECT_NE(std::string(reg).find("korvex-test-"), std::string::npos);
+  EXPECT_EQ(std::string(ipc)[0], 't');
 }
 
 TEST(TestSupport, ChildInheritsTheNamespaceAndReportsItsExit) {
