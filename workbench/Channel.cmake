@@ -6,4 +6,5 @@ target_sources(workbench_core PRIVATE
 
 korvex_add_test(NAME workbench_channel_tests LABEL workbench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ChannelTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/ChannelCalibrationTest.cpp
   LIBS workbench_core workbench_testing)

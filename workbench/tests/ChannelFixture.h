@@ -50,7 +50,10 @@ struct ChannelFixture : ::testing::Test {
   TAFGChannel& Channel(int index) { return dynamic_cast<TAFGChannel&>(*device->GetChannel(index)); }
 
   // The timeline since the last Mark.
-  void Mark() { from = Timeline().size(); }
+  void Mark() {
+    from = Timeline().size();
+    callMark = tarvo::testing::Calls().size();
+  }
   Strings Since() const {
     Strings all = Timeline();
     return Strings(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
@@ -82,6 +85,7 @@ struct ChannelFixture : ::testing::Test {
   std::function<void(uint32_t)> onWait;  // runs before the note; may throw
   int waits = 0;
   size_t from = 0;
+  size_t callMark = 0;  // Tarvo calls before the last Mark
 };
 
 }  // namespace workbench::testing
