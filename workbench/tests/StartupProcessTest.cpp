@@ -83,8 +83,12 @@ TEST(Startup, FreeBoardRunsTheMessageLoopAndShutsDownReleasingTheClaim) {
   auto status = sigmora.Wait(30s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
-  EXPECT_EQ(Lines(record).size(), 5u);
-  EXPECT_EQ(Lines(record).back(), "ClearDev") << "the board is cleared at the end";
+  // The board is cleared, then each channel switches its output off and drops its codes.
+  const auto lines = Lines(record);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + std::min<size_t>(4, lines.size()), lines.end()),
+            (std::vector<std::string>{"ClearDev", "IoControl 0 0x2", "IoControl 0 0x2",
+                                      "IoControl 0 0x800", "IoControl 0 0x2", "IoControl 1 0x2",
+                                      "IoControl 1 0x2", "IoControl 1 0x800", "IoControl 1 0x2"}));
   EXPECT_EQ(holder.Ask("lock"), "claimed") << "the claim was released";
   EXPECT_EQ(holder.Ask("unlock"), "released");
 
