@@ -143,7 +143,8 @@ class Host {
     for (uint32_t id = plugin_.GetNextDeviceID(0); id != 0 && listed_.size() <= 8;
          id = plugin_.GetNextDeviceID(id)) {
       listed_.push_back(id);
-      out += " " + std::to_string(id);
+      out += ' ';
+      out += std::to_string(id);
     }
     return out;
   }
@@ -204,7 +205,10 @@ class Host {
     for (size_t i = 0; i < kGuard; ++i)
       guardOk = guardOk && memory[i] == kGuardWord && memory[kGuard + size + i] == kGuardWord;
     std::string out = "acquire " + std::to_string(result) + " guard " + (guardOk ? "ok" : "bad");
-    for (size_t i = 0; i < size; ++i) out += " " + std::to_string(memory[kGuard + i]);
+    for (size_t i = 0; i < size; ++i) {
+      out += ' ';
+      out += std::to_string(memory[kGuard + i]);
+    }
     return out;
   }
 

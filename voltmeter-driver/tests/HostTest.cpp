@@ -128,7 +128,10 @@ TEST(HollinHost, AttachAndDetachTable) {
 std::string Samples(int32_t result, const std::vector<std::vector<int>>& runs) {
   std::string out = "acquire " + std::to_string(result) + " guard ok";
   for (const auto& run : runs)
-    for (int v : run) out += " " + std::to_string(v);
+    for (int v : run) {
+      out += ' ';
+      out += std::to_string(v);
+    }
   return out;
 }
 

@@ -85,8 +85,13 @@ int OpenGuarded(const std::string& path) {
 
 std::string ObjectName(std::string_view name) {
   std::string out = "korvex-" + std::to_string(geteuid());
-  if (const char* ns = std::getenv("KORVEX_IPC"); ns && *ns) out += "-" + Sanitised(ns);
-  return out + "-" + Sanitised(name);
+  if (const char* ns = std::getenv("KORVEX_IPC"); ns && *ns) {
+    out += '-';
+    out += Sanitised(ns);
+  }
+  out += '-';
+  out += Sanitised(name);
+  return out;
 }
 
 struct Opener {

@@ -12,12 +12,7 @@ using namespace korvex;
 namespace {
 
 MessageBoxRequest Request(MbButtons buttons, int defaultButton) {
-  MessageBoxRequest r;
-  r.text = "t";
-  r.caption = "c";
-  r.buttons = buttons;
-  r.defaultButton = defaultButton;
-  return r;
+  return MessageBoxRequest{"t", "c", buttons, MbIcon::None, defaultButton, nullptr};
 }
 
 korvex::testing::ProcessResult Show(std::vector<std::string> args,

@@ -42,33 +42,34 @@ std::string Writer() { return KORVEX_REGISTRY_WRITER; }
 TEST(Registry, TypedValuesReadOnlyAsTheirOwnType) {
   struct Case {
     const char* name;
-    Value value;
+    ValueType type;
+    std::vector<uint8_t> data;
     std::optional<std::string> text;
     std::optional<uint32_t> dword;
     std::optional<std::vector<uint8_t>> binary;
   };
-  const Case cases[] = {
-      {"Text", {ValueType::Sz, Bytes("hello")}, "hello", std::nullopt, std::nullopt},
-      {"Empty text", {ValueType::Sz, {}}, "", std::nullopt, std::nullopt},
-      {"Number", {ValueType::Dword, {0x0a, 0, 0, 0}}, std::nullopt, 10u, std::nullopt},
-      {"Max", {ValueType::Dword, {0xff, 0xff, 0xff, 0xff}}, std::nullopt, 0xffffffffu, std::nullopt},
-      {"Short dword", {ValueType::Dword, {1, 2, 3}}, std::nullopt, std::nullopt, std::nullopt},
-      {"Long dword", {ValueType::Dword, {1, 2, 3, 4, 5}}, std::nullopt, std::nullopt, std::nullopt},
-      {"Blob", {ValueType::Binary, {1, 2, 0xfe}}, std::nullopt, std::nullopt,
+  const std::vector<Case> cases = {
+      {"Text", ValueType::Sz, Bytes("hello"), "hello", std::nullopt, std::nullopt},
+      {"Empty text", ValueType::Sz, {}, "", std::nullopt, std::nullopt},
+      {"Number", ValueType::Dword, {0x0a, 0, 0, 0}, std::nullopt, 10u, std::nullopt},
+      {"Max", ValueType::Dword, {0xff, 0xff, 0xff, 0xff}, std::nullopt, 0xffffffffu, std::nullopt},
+      {"Short dword", ValueType::Dword, {1, 2, 3}, std::nullopt, std::nullopt, std::nullopt},
+      {"Long dword", ValueType::Dword, {1, 2, 3, 4, 5}, std::nullopt, std::nullopt, std::nullopt},
+      {"Blob", ValueType::Binary, {1, 2, 0xfe}, std::nullopt, std::nullopt,
        std::vector<uint8_t>{1, 2, 0xfe}},
-      {"Empty blob", {ValueType::Binary, {}}, std::nullopt, std::nullopt, std::vector<uint8_t>{}},
-      {"Other type", {static_cast<ValueType>(7), {0x41, 0}}, std::nullopt, std::nullopt,
+      {"Empty blob", ValueType::Binary, {}, std::nullopt, std::nullopt, std::vector<uint8_t>{}},
+      {"Other type", static_cast<ValueType>(7), {0x41, 0}, std::nullopt, std::nullopt,
        std::nullopt},
-      {"", {ValueType::Sz, Bytes("default value")}, "default value", std::nullopt, std::nullopt},
+      {"", ValueType::Sz, Bytes("default value"), "default value", std::nullopt, std::nullopt},
   };
   Key key = MustCreate("Software\\Korvex\\Types");
-  for (const Case& c : cases) ASSERT_TRUE(key.Write(c.name, c.value)) << c.name;
+  for (const Case& c : cases) ASSERT_TRUE(key.Write(c.name, Value{c.type, c.data})) << c.name;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto q = key.Query(c.name);
     ASSERT_TRUE(q);
-    EXPECT_EQ(q->type, c.value.type);
-    EXPECT_EQ(q->data, c.value.data);
+    EXPECT_EQ(q->type, c.type);
+    EXPECT_EQ(q->data, c.data);
     EXPECT_EQ(key.ReadString(c.name), c.text);
     EXPECT_EQ(key.ReadDword(c.name), c.dword);
     EXPECT_EQ(key.ReadBinary(c.name), c.binary);
@@ -285,7 +286,13 @@ TEST(Registry, ThreadsWritingAtOnceLoseNothing) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 50; ++i) key.WriteDword("t" + std::to_string(t) + "_" + std::to_string(i), i);
+      for (int i = 0; i < 50; ++i) {
+        std::string name = "t";
+        name += std::to_string(t);
+        name += '_';
+        name += std::to_string(i);
+        key.WriteDword(name, i);
+      }
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(key.ValueNames().size(), 200u);
@@ -323,7 +330,11 @@ TEST(Registry, WriterKilledMidWayLeavesAWholeFile) {
     ASSERT_TRUE(key);
     auto names = key->ValueNames();
     ASSERT_FALSE(names.empty());
-    for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(names[i], "v" + std::to_string(i));
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::string want = "v";
+      want += std::to_string(i);
+      ASSERT_EQ(names[i], want);
+    }
     std::string text = FileText();
     EXPECT_EQ(text.back(), '\n');
   }
