@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "BrivelX.h"
+#include "BrivelXBinding.h"
 
 namespace pelmora {
 
@@ -17,23 +18,16 @@ struct CBrivelXImports {
 
 // Binds every import through `ordinal(n)` (a ProcByOrdinal-like lookup);
 // nullopt when one of them is missing.
-template <class Lookup>
-std::optional<CBrivelXImports> BindBrivelXImports(Lookup&& ordinal) {
-  CBrivelXImports t;
-  bool ok = true;
-  auto bind = [&](auto& slot, unsigned n) {
-    void* p = ordinal(n);
-    if (!p) ok = false;
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(p);
-  };
-  bind(t.WriteToDevice, brivelx_ordinal::WriteToDevice);
-  bind(t.ReadFromDevice, brivelx_ordinal::ReadFromDevice);
-  bind(t.ReadFromEPROM, brivelx_ordinal::ReadFromEPROM);
-  bind(t.AlteraPLDProgramming, brivelx_ordinal::AlteraPLDProgramming);
-  bind(t.LockDevice, brivelx_ordinal::LockDevice);
-  bind(t.UnLockDevice, brivelx_ordinal::UnLockDevice);
-  if (!ok) return std::nullopt;
-  return t;
+inline std::optional<CBrivelXImports> BindBrivelXImports(const brivelx_binding::Lookup& ordinal) {
+  using brivelx_binding::Import;
+  using T = CBrivelXImports;
+  namespace o = brivelx_ordinal;
+  return brivelx_binding::Bind<T>(ordinal, Import{&T::WriteToDevice, o::WriteToDevice},
+                                  Import{&T::ReadFromDevice, o::ReadFromDevice},
+                                  Import{&T::ReadFromEPROM, o::ReadFromEPROM},
+                                  Import{&T::AlteraPLDProgramming, o::AlteraPLDProgramming},
+                                  Import{&T::LockDevice, o::LockDevice},
+                                  Import{&T::UnLockDevice, o::UnLockDevice});
 }
 
 }  // namespace pelmora

@@ -11,25 +11,14 @@
 #include "korvex/QtPlatform.h"
 #include "korvex/Resources.h"
 
-namespace {
-
-// The hardware interface library beside the program (../lib), else by name.
-std::optional<korvex::dl::Library> LoadBrivelX(std::string* error) {
-  const std::string beside =
-      QCoreApplication::applicationDirPath().toStdString() + "/../lib/libBrivelX.so";
-  if (auto lib = korvex::dl::Library::Load(beside)) return lib;
-  return korvex::dl::Library::Load("libBrivelX.so", error);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(pelmora::kAppTitle);
   korvex::qt::BindMessageBoxes();
 
   std::string error;
-  auto brivelx = LoadBrivelX(&error);
+  auto brivelx =
+      brivelx_binding::Load(QCoreApplication::applicationDirPath().toStdString(), &error);
   std::optional<pelmora::CBrivelXImports> imports;
   if (brivelx) imports = pelmora::BindBrivelXImports([&](unsigned n) { return brivelx->Ordinal(n); });
   if (!imports) {

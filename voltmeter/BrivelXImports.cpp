@@ -1,27 +1,15 @@
 #include "BrivelXImports.h"
 
-namespace {
-
-template <typename Fn>
-bool BindOne(BrivelXImports::Lookup lookup, unsigned ordinal, Fn& fn) {
-  fn = reinterpret_cast<Fn>(lookup(ordinal));
-  return fn != nullptr;
-}
-
-}  // namespace
-
-std::optional<BrivelXImports> BrivelXImports::Bind(Lookup lookup) {
-  if (!lookup) return std::nullopt;
+std::optional<BrivelXImports> BrivelXImports::Bind(const Lookup& lookup) {
+  using brivelx_binding::Import;
+  using T = BrivelXImports;
   namespace o = brivelx_ordinal;
-  BrivelXImports t;
-  bool ok = BindOne(lookup, o::WriteToDevice, t.WriteToDevice) &&
-            BindOne(lookup, o::ReadFromDevice, t.ReadFromDevice) &&
-            BindOne(lookup, o::ReadFromInterface, t.ReadFromInterface) &&
-            BindOne(lookup, o::ReadFromEPROM, t.ReadFromEPROM) &&
-            BindOne(lookup, o::WriteToEPROM, t.WriteToEPROM) &&
-            BindOne(lookup, o::AlteraPLDProgramming, t.AlteraPLDProgramming) &&
-            BindOne(lookup, o::LockDevice, t.LockDevice) &&
-            BindOne(lookup, o::UnLockDevice, t.UnLockDevice);
-  if (!ok) return std::nullopt;
-  return t;
+  return brivelx_binding::Bind<T>(lookup, Import{&T::WriteToDevice, o::WriteToDevice},
+                                  Import{&T::ReadFromDevice, o::ReadFromDevice},
+                                  Import{&T::ReadFromInterface, o::ReadFromInterface},
+                                  Import{&T::ReadFromEPROM, o::ReadFromEPROM},
+                                  Import{&T::WriteToEPROM, o::WriteToEPROM},
+                                  Import{&T::AlteraPLDProgramming, o::AlteraPLDProgramming},
+                                  Import{&T::LockDevice, o::LockDevice},
+                                  Import{&T::UnLockDevice, o::UnLockDevice});
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "BrivelX.h"
+#include "BrivelXBinding.h"
 
 struct BrivelXImports {
   PFN_WriteToDevice WriteToDevice = nullptr;                // 100
@@ -14,7 +15,7 @@ struct BrivelXImports {
   PFN_LockDevice LockDevice = nullptr;                      // 107
   PFN_UnLockDevice UnLockDevice = nullptr;                  // 108
 
-  using Lookup = void* (*)(unsigned ordinal);
+  using Lookup = brivelx_binding::Lookup;
   // Every import through the module's lookup by ordinal; nullopt when one is missing.
-  static std::optional<BrivelXImports> Bind(Lookup lookup);
+  static std::optional<BrivelXImports> Bind(const Lookup& lookup);
 };

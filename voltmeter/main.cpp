@@ -10,33 +10,16 @@
 #include "korvex/QtPlatform.h"
 #include "korvex/Resources.h"
 
-namespace {
-
-// The hardware interface library beside the program (../lib), else by name.
-std::optional<korvex::dl::Library> LoadBrivelX(std::string* error) {
-  const std::string beside =
-      QCoreApplication::applicationDirPath().toStdString() + "/../lib/libBrivelX.so";
-  if (auto lib = korvex::dl::Library::Load(beside)) return lib;
-  return korvex::dl::Library::Load("libBrivelX.so", error);
-}
-
-korvex::dl::Library* boundLibrary = nullptr;
-void* ByOrdinal(unsigned ordinal) { return boundLibrary->Ordinal(ordinal); }
-
-}  // namespace
-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Hollin2");
   korvex::qt::BindMessageBoxes();
 
   std::string error;
-  auto brivelx = LoadBrivelX(&error);
+  auto brivelx =
+      brivelx_binding::Load(QCoreApplication::applicationDirPath().toStdString(), &error);
   std::optional<BrivelXImports> imports;
-  if (brivelx) {
-    boundLibrary = &*brivelx;
-    imports = BrivelXImports::Bind(ByOrdinal);
-  }
+  if (brivelx) imports = BrivelXImports::Bind([&](unsigned n) { return brivelx->Ordinal(n); });
   if (!imports) {
     korvex::ShowMessageBox(brivelx ? "libBrivelX.so lacks an export the program needs." : error,
                            "Hollin2", korvex::MbButtons::Ok, korvex::MbIcon::Error);

@@ -1,18 +1,18 @@
 #include "BrivelXTable.h"
 
+#include "BrivelXBinding.h"
+
 namespace hollindrv {
 
 BrivelXTable BindBrivelX(ProcByOrdinalFn procByOrdinal) {
-  BrivelXTable table;
-  if (!procByOrdinal) return table;
-  table.ReadFromEPROM =
-      reinterpret_cast<PFN_ReadFromEPROM>(procByOrdinal(brivelx_ordinal::ReadFromEPROM));
-  table.LockDevice = reinterpret_cast<PFN_LockDevice>(procByOrdinal(brivelx_ordinal::LockDevice));
-  table.UnLockDevice =
-      reinterpret_cast<PFN_UnLockDevice>(procByOrdinal(brivelx_ordinal::UnLockDevice));
-  // A claim must never be made without the means to release it.
-  if (!table.IsBound()) return {};
-  return table;
+  using brivelx_binding::Import;
+  using T = BrivelXTable;
+  namespace o = brivelx_ordinal;
+  // A claim must never be made without the means to release it: all or nothing.
+  return brivelx_binding::Bind<T>(procByOrdinal, Import{&T::ReadFromEPROM, o::ReadFromEPROM},
+                                  Import{&T::LockDevice, o::LockDevice},
+                                  Import{&T::UnLockDevice, o::UnLockDevice})
+      .value_or(T{});
 }
 
 }  // namespace hollindrv

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -392,6 +393,44 @@ TEST_F(Calibration, FailedWriteIsReported) {
   ASSERT_EQ(rec.Texts(), std::vector<std::string>{"Device EEPROM write failed"});
   EXPECT_EQ(rec.boxes[0].caption, "Hollin2");
   EXPECT_EQ(rec.boxes[0].icon, korvex::MbIcon::Error);
+}
+
+}  // namespace
+
+// --- imports ------------------------------------------------------------------
+
+namespace {
+
+TEST(Imports, BoundByTheirOrdinalsOrNotAtAll) {
+  const BrivelXImports fake = FakeBoard::Imports();
+  const std::map<unsigned, void*> exported = {
+      {100, reinterpret_cast<void*>(fake.WriteToDevice)},
+      {101, reinterpret_cast<void*>(fake.ReadFromDevice)},
+      {103, reinterpret_cast<void*>(fake.ReadFromInterface)},
+      {104, reinterpret_cast<void*>(fake.ReadFromEPROM)},
+      {105, reinterpret_cast<void*>(fake.WriteToEPROM)},
+      {106, reinterpret_cast<void*>(fake.AlteraPLDProgramming)},
+      {107, reinterpret_cast<void*>(fake.LockDevice)},
+      {108, reinterpret_cast<void*>(fake.UnLockDevice)}};
+  auto lookupWithout = [&](unsigned missing) {
+    return [&exported, missing](unsigned n) -> void* {
+      auto it = exported.find(n);
+      return n == missing || it == exported.end() ? nullptr : it->second;
+    };
+  };
+  const auto bound = BrivelXImports::Bind(lookupWithout(0));
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->WriteToDevice, fake.WriteToDevice);
+  EXPECT_EQ(bound->ReadFromDevice, fake.ReadFromDevice);
+  EXPECT_EQ(bound->ReadFromInterface, fake.ReadFromInterface);
+  EXPECT_EQ(bound->ReadFromEPROM, fake.ReadFromEPROM);
+  EXPECT_EQ(bound->WriteToEPROM, fake.WriteToEPROM);
+  EXPECT_EQ(bound->AlteraPLDProgramming, fake.AlteraPLDProgramming);
+  EXPECT_EQ(bound->LockDevice, fake.LockDevice);
+  EXPECT_EQ(bound->UnLockDevice, fake.UnLockDevice);
+  for (const auto& [missing, fn] : exported)
+    EXPECT_FALSE(BrivelXImports::Bind(lookupWithout(missing))) << missing;
+  EXPECT_FALSE(BrivelXImports::Bind(nullptr));
 }
 
 }  // namespace
