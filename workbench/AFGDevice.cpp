@@ -1,9 +1,12 @@
 #include "AFGDevice.h"
 
+#include "Reposit/GeneratorLimits.h"
+
 #include <cmath>
 
 #include "Application.h"
 #include "Data/DeviceParams.h"
+#include "Reposit/GeneratorLimits.h"
 #include "Units/ByteOrder.h"
 #include "Units/Exceptions.h"
 #include "Units/NumberText.h"
@@ -314,6 +317,32 @@ std::unique_ptr<TGeneratorDevice>& TheDevice() {
   static std::unique_ptr<TGeneratorDevice> device;
   return device;
 }
+
+// What documents and generators read of the board, from the global device.
+class TDeviceLimits : public TGeneratorLimits {
+ public:
+  double GetClockFrequency() const override { return GeneratorDevice->GetClockFrequency(); }
+  uint32_t GetMaxPoints(int32_t channel) const override {
+    return Channel(channel).GetMaxPoints();
+  }
+  uint8_t GetFilter(int32_t channel) const override { return Channel(channel).GetFilter(); }
+  double GetFilterLimit(int32_t channel, uint8_t filter, uint8_t which) const override {
+    return Channel(channel).GetFilterLimit(filter, which);
+  }
+  double GetCalibrationLimit(int32_t channel, uint8_t filter, uint8_t range,
+                             uint8_t which) const override {
+    return Channel(channel).GetCalibrationLimit(filter, range, which);
+  }
+
+ private:
+  static TGeneratorChannel& Channel(int32_t index) {
+    TGeneratorChannel* channel = GeneratorDevice->GetChannel(index);
+    KORVEX_ASSERT(channel != nullptr);
+    return *channel;
+  }
+};
+
+TDeviceLimits deviceLimits;
 }  // namespace
 
 void CreateGeneratorDevice(TBoardAccess board) {
@@ -324,9 +353,14 @@ void CreateGeneratorDevice(TBoardAccess board) {
     return GeneratorDevice ? static_cast<double>(GeneratorDevice->GetClockFrequency())
                            : TDeviceParams::DefaultClockFrequency;
   };
+  // A device without channels (no board) leaves the nominal values answering.
+  if (GeneratorDevice->GetChannelCount() == 2 && GeneratorDevice->GetChannel(0) &&
+      GeneratorDevice->GetChannel(1))
+    BindGeneratorLimits(&deviceLimits);
 }
 
 void FreeGeneratorDevice() {
+  BindGeneratorLimits(nullptr);
   GeneratorDevice = nullptr;
   TheDevice().reset();
 }

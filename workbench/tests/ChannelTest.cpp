@@ -4,6 +4,7 @@
 
 #include "ChannelFixture.h"
 #include "Data/DeviceParams.h"
+#include "Reposit/GeneratorLimits.h"
 #include "Units/BaseData.h"
 #include "Units/Exceptions.h"
 
@@ -412,6 +413,22 @@ TEST_F(OutputChannel, ConstantsOfTheContract) {
   device->ReadADC(true);
   EXPECT_EQ(ch.GetADCRangeLimit(false), -5.0);
   EXPECT_NEAR(ch.ADCCodeToVolts(32768), -DefaultZeroLevel, 1e-12);
+}
+
+TEST_F(OutputChannel, DocumentsReadTheBoundChannelsLimits) {
+  device.reset();
+  // Unbound: the nominal values.
+  EXPECT_EQ(GeneratorLimits().GetFilter(1), 0);
+  CreateGeneratorDevice(board.Access());
+  ASSERT_NE(GeneratorDevice, nullptr);
+  GeneratorDevice->GetChannel(1)->SetFilter(2);
+  EXPECT_EQ(GeneratorLimits().GetFilter(1), 2);
+  EXPECT_EQ(GeneratorLimits().GetMaxPoints(0), GeneratorDevice->GetChannel(0)->GetMaxPoints());
+  EXPECT_EQ(GeneratorLimits().GetFilterLimit(1, 2, 1),
+            GeneratorDevice->GetChannel(1)->GetFilterLimit(2, 1));
+  EXPECT_EQ(GeneratorLimits().GetClockFrequency(), 100000000.0);
+  FreeGeneratorDevice();
+  EXPECT_EQ(GeneratorLimits().GetFilter(1), 0);
 }
 
 }  // namespace
