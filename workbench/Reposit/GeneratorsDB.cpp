@@ -136,6 +136,8 @@ void SetGeneratorsDB(std::unique_ptr<TGeneratorsDB> db) {
   globalDB = std::move(db);
 }
 
+void RegisterGeneratorsDBClass() { Units::RegisterClass(TGeneratorsDB::StaticClass()); }
+
 void RegisterGenerators(const TClassList& list) {
   KORVEX_ASSERT(globalDB != nullptr);
   globalDB->RegisterList(list);

@@ -138,4 +138,7 @@ void SetGeneratorsDB(std::unique_ptr<TGeneratorsDB> db);
 // Registers list on GeneratorsDB (which must exist).
 void RegisterGenerators(const TClassList& list);
 
+// Enters TGeneratorsDB in the class registry (start-up).
+void RegisterGeneratorsDBClass();
+
 }  // namespace workbench
