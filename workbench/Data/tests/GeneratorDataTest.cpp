@@ -287,6 +287,15 @@ TEST_F(GeneratorData, AParameterChangeRegeneratesAndBecomesTheNextDefault) {
   EXPECT_NEAR(doc.GetData().Doubles()[25], 3, 1e-12);  // not regenerated
   EXPECT_EQ(static_cast<TStandartParams&>(*proto).GetAmplitude(), 4);
 
+  // In a free-form signal the changed segment is remembered, never the free-form set.
+  TGeneratorData ff;
+  ff.SetParams(FreeForm({2 * us, 2 * us}).get());
+  PlacePointer0(ff, 3 * us);
+  auto& segment = static_cast<TSineParams&>(static_cast<TFreeFormParams*>(ff.GetParams())->GetSegment(1));
+  segment.Field(0).SetValue(Units::TVariant(6.0));
+  EXPECT_EQ(static_cast<TStandartParams&>(*proto).GetAmplitude(), 6);
+  EXPECT_EQ(GeneratorsDB()->PrototypeCount(), 1);
+
   // Suspended: only the base frequency follows.
   doc.SetGenerationEnabled(false);
   doc.GetParams()->Sweep().SetBaseFrequency(777);

@@ -50,6 +50,7 @@ TEST(StandReg, TheStandardListGivesSixInfosOneDialogOneNewActionAndSixSelectActi
   for (int32_t i = 0; i < 6; ++i) {
     EXPECT_EQ(all[static_cast<size_t>(i)], db.GetInfo(i).Generator);
     EXPECT_EQ(db.GetInfo(i).Dialog, ui.created[0]);
+    for (int32_t j = 0; j < i; ++j) EXPECT_NE(db.GetInfo(i).Generator, db.GetInfo(j).Generator);
   }
   TSineParams sine;
   TRampParams ramp;
