@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "korvex/Ipc.h"
 #include "korvex/TestSupport.h"
 
 using korvex::testing::ChildProcess;
@@ -131,17 +130,3 @@ TEST(BrivelXProcesses, AfterEveryProcessHasGoneTheNextStartsFresh) {
   EXPECT_EQ(Ask(*c, "setmode 2"), "2");  // attach count 1
   Exit(*c);
 }
-
-namespace {
-class RemoveObjects : public ::testing::Environment {
- public:
-  void TearDown() override {
-    const std::string prefix = korvex::ipc::ObjectName("");
-    std::error_code ec;
-    for (auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
-      if (entry.path().filename().string().rfind(prefix, 0) == 0)
-        std::filesystem::remove(entry.path(), ec);
-  }
-};
-const auto* const kRemoveObjects = ::testing::AddGlobalTestEnvironment(new RemoveObjects);
-}  // namespace

@@ -174,18 +174,3 @@ TEST(IpcEvent, AHolderKilledDoesNotHangTheNextWaiter) {
     EXPECT_EQ(Ask(*waiter, "trywait"), "busy");
   }
 }
-
-namespace {
-// Killed probes leave their objects behind; remove this test's namespace at the end.
-class RemoveObjects : public ::testing::Environment {
- public:
-  void TearDown() override {
-    const std::string prefix = korvex::ipc::ObjectName("");
-    std::error_code ec;
-    for (auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
-      if (entry.path().filename().string().rfind(prefix, 0) == 0)
-        std::filesystem::remove(entry.path(), ec);
-  }
-};
-const auto* const kRemoveObjects = ::testing::AddGlobalTestEnvironment(new RemoveObjects);
-}  // namespace
