@@ -1,0 +1,369 @@
+#include "Converters/ASCIIFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "Data/GeneratorData.h"
+#include "Reposit/GeneratorLimits.h"
+#include "Units/NumberText.h"
+#include "Units/Utils.h"
+#include "User/UserParams.h"
+
+namespace workbench {
+
+KORVEX_DEFINE_CLASS(TASCIIFileConverter, TFileConverter)
+
+namespace {
+
+[[noreturn]] void BadFile(const std::string& fault) {
+  throw Units::EUnknownFile(std::string(Units::UnknownFileText) + "\n\r" + fault);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Calls f(line) for every line of the text, split at CR LF, LF or CR; a final line end
+// adds no line. f returns false to stop.
+template <class F>
+void ForEachLine(const char* buffer, size_t size, F&& f) {
+  const char* p = buffer;
+  const char* end = buffer + size;
+  const char* start = p;
+  while (p < end) {
+    const char c = *p;
+    if (c != '\r' && c != '\n') {
+      ++p;
+      continue;
+    }
+    if (!f(std::string_view(start, static_cast<size_t>(p - start)))) return;
+    p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+    start = p;
+  }
+  if (start < end) f(std::string_view(start, static_cast<size_t>(end - start)));
+}
+
+// The line that SplitLines would give last; the text must not be empty.
+std::string_view LastLine(const char* buffer, size_t size) {
+  size_t end = size;
+  if (buffer[end - 1] == '\n') {
+    --end;
+    if (end > 0 && buffer[end - 1] == '\r') --end;
+  } else if (buffer[end - 1] == '\r') {
+    --end;
+  }
+  size_t start = end;
+  while (start > 0 && buffer[start - 1] != '\r' && buffer[start - 1] != '\n') --start;
+  return std::string_view(buffer + start, end - start);
+}
+
+// The separator that decides for the line, or 0.
+char SeparatorOf(std::string_view line) {
+  if (line.find('\t') != std::string_view::npos) return '\t';
+  if (line.find(';') != std::string_view::npos) return ';';
+  return 0;
+}
+
+// A number at p as ParseSampleText takes it with '.' as separator, when the text there
+// starts as one: the end of the number, or nullptr.
+const char* ReadNumber(const char* p, const char* end, double& value) {
+  const char* s = p < end && *p == '-' ? p + 1 : p;
+  if (s >= end || !(IsDigit(*s) || *s == '.')) return nullptr;
+  auto [stop, ec] = std::from_chars(p, end, value);
+  if (ec != std::errc() || !std::isfinite(value)) return nullptr;
+  return stop;
+}
+
+bool IsValueEnd(char c) {
+  return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == ',' || c == 'E' || c == 'e';
+}
+
+}  // namespace
+
+bool ParseSampleText(std::string_view s, double& value) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  const char sep = Units::DecimalSeparator();
+  // With '.' as separator and a text that starts as a number, from_chars takes exactly
+  // the texts the grammar below takes.
+  if (sep == '.' && !s.empty()) {
+    const size_t k = s[0] == '-' ? 1 : 0;
+    if (k < s.size() && (IsDigit(s[k]) || s[k] == '.')) {
+      double v = 0;
+      const char* end = s.data() + s.size();
+      auto [stop, ec] = std::from_chars(s.data(), end, v);
+      if (ec != std::errc() || stop != end || !std::isfinite(v)) return false;
+      value = v;
+      return true;
+    }
+  }
+  // The grammar: sign, digits, the separator, digits, E, sign, digits.
+  const size_t size = s.size();
+  size_t i = 0, digits = 0, sepAt = size;
+  const bool plus = i < size && s[i] == '+';
+  if (i < size && (s[i] == '+' || s[i] == '-')) ++i;
+  for (; i < size && IsDigit(s[i]); ++i) ++digits;
+  if (i < size && s[i] == sep) {
+    sepAt = i;
+    for (++i; i < size && IsDigit(s[i]); ++i) ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < size && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < size && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t expDigits = 0;
+    for (; i < size && IsDigit(s[i]); ++i) ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != size) return false;
+  // from_chars takes '.' and no leading '+': hand it a copy only when the text differs.
+  const char* begin = s.data();
+  const char* end = begin + size;
+  char plain[96];
+  if (plus || (sepAt < size && sep != '.')) {
+    if (size > sizeof plain) return Units::TryStrToFloat(s, value);
+    std::memcpy(plain, begin, size);
+    if (sepAt < size) plain[sepAt] = '.';
+    begin = plain + (plus ? 1 : 0);
+    end = plain + size;
+  }
+  double v = 0;
+  auto [stop, ec] = std::from_chars(begin, end, v);
+  if (ec != std::errc() || stop != end || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+size_t FormatSampleText(double value, char* out) {
+  auto slow = [&] {
+    const std::string s = Units::FloatToStr(value);
+    std::memcpy(out, s.data(), s.size());
+    return s.size();
+  };
+  if (!std::isfinite(value)) return slow();
+  if (value == 0) {
+    out[0] = '0';
+    return 1;
+  }
+  // 17 correctly rounded digits decide the 15th, unless they end in "50": a possible tie,
+  // which the shared formatter rounds away from zero.
+  char b[40];
+  const auto r = std::to_chars(b, b + sizeof b, std::fabs(value), std::chars_format::scientific, 16);
+  if (r.ec != std::errc()) return slow();
+  char d[17];
+  d[0] = b[0];
+  std::memcpy(d + 1, b + 2, 16);
+  if (d[15] == '5' && d[16] == '0') return slow();
+  int exp10 = std::atoi(b + 19) + 1;  // integer digits: value = 0.d1d2... x 10^exp10
+  int nd = 15;
+  if (d[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && d[i] == '9') d[i--] = '0';
+    if (i < 0) {
+      d[0] = '1';
+      ++exp10;
+    } else {
+      ++d[i];
+    }
+  }
+  while (nd > 0 && d[nd - 1] == '0') --nd;
+  const char sep = Units::DecimalSeparator();
+  size_t n = 0;
+  if (value < 0) out[n++] = '-';
+  if (exp10 <= 15 && exp10 >= -4) {
+    if (exp10 <= 0) {
+      out[n++] = '0';
+      out[n++] = sep;
+      for (int k = 0; k < -exp10; ++k) out[n++] = '0';
+      for (int k = 0; k < nd; ++k) out[n++] = d[k];
+    } else {
+      for (int k = 0; k < exp10; ++k) out[n++] = k < nd ? d[k] : '0';
+      if (nd > exp10) {
+        out[n++] = sep;
+        for (int k = exp10; k < nd; ++k) out[n++] = d[k];
+      }
+    }
+    return n;
+  }
+  out[n++] = d[0];
+  if (nd > 1) {
+    out[n++] = sep;
+    for (int k = 1; k < nd; ++k) out[n++] = d[k];
+  }
+  out[n++] = 'E';
+  const int x = exp10 - 1;
+  if (x < 0) out[n++] = '-';
+  const auto e = std::to_chars(out + n, out + n + 8, std::abs(x));
+  return static_cast<size_t>(e.ptr - out);
+}
+
+TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints) {
+  KORVEX_ASSERT(maxPoints > 0);
+  if (!(lastTime > 0)) BadFile("Sample time: " + Units::FloatToStr(lastTime));
+  const long double ticks = static_cast<long double>(clock) * lastTime;
+  if (!(ticks < 9.0e18L)) BadFile("Divider: " + Units::FloatToStr(static_cast<double>(ticks / maxPoints)));
+  const int64_t divider = Units::RoundL(ticks) / maxPoints;
+  if (divider > 0xFFFFFFFFLL) BadFile("Divider: " + Units::IntToStr(divider));
+  const int64_t count = Units::RoundL(ticks / (divider + 1));
+  if (count <= 0) BadFile("Sample time: " + Units::FloatToStr(lastTime));
+  return {static_cast<uint32_t>(divider), static_cast<uint32_t>(count)};
+}
+
+TASCIIFileConverter::TASCIIFileConverter() : interpolator_(std::make_unique<TLineInterpolator>()) {}
+
+TASCIIFileConverter::~TASCIIFileConverter() = default;
+
+bool TASCIIFileConverter::Accepts(const std::string& ext) const {
+  return ext == ".txt" || ext == ".asc" || ext.empty();
+}
+
+std::vector<std::string_view> TASCIIFileConverter::SplitLines(const char* buffer, size_t size) const {
+  std::vector<std::string_view> lines;
+  ForEachLine(buffer, size, [&](std::string_view line) {
+    lines.push_back(line);
+    return true;
+  });
+  return lines;
+}
+
+bool TASCIIFileConverter::DetectSeparator(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines)
+    if (const char c = SeparatorOf(line)) {
+      columnSeparator_ = c;
+      return true;
+    }
+  return false;
+}
+
+bool TASCIIFileConverter::ParseLine(std::string_view line, double& time, double& value) const {
+  std::string spaced;
+  if (line.find(' ') != std::string_view::npos) {
+    spaced.reserve(line.size());
+    for (char c : line)
+      if (c != ' ') spaced += c;
+    line = spaced;
+  }
+  const size_t at = line.find(columnSeparator_);
+  if (at == std::string_view::npos) return false;
+  std::string_view v = line.substr(at + 1);
+  while (!v.empty() && !IsValueEnd(v.back())) v.remove_suffix(1);
+  double t = 0, y = 0;
+  if (!ParseSampleText(line.substr(0, at), t) || !ParseSampleText(v, y)) return false;
+  time = t;
+  value = y;
+  return true;
+}
+
+std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream) {
+  const size_t size = static_cast<size_t>(stream.Remaining());
+  std::unique_ptr<char[]> text(new char[size > 0 ? size : 1]);
+  if (size > 0) stream.ReadBuffer(text.get(), size);
+  // The lines are walked in place, as SplitLines would give them.
+  char found = 0;
+  ForEachLine(text.get(), size, [&](std::string_view line) { return (found = SeparatorOf(line)) == 0; });
+  if (!found) BadFile("No column separator");
+  columnSeparator_ = found;
+  const std::string_view last = LastLine(text.get(), size);
+  double lastTime = 0, lastValue = 0;
+  if (!ParseLine(last, lastTime, lastValue)) BadFile("Last line: " + std::string(last.substr(0, 64)));
+
+  const TGeneratorLimits& board = GeneratorLimits();
+  const double clock = board.GetClockFrequency();
+  const TASCIIGrid grid = ASCIIGridFor(lastTime, clock, board.GetMaxPoints(0));
+
+  // Points first, so that a bad table is refused before a document exists.
+  std::vector<double> xs, ys;
+  xs.reserve(size / 16 + 2);
+  ys.reserve(size / 16 + 2);
+  auto add = [&](double t, double y) {
+    if (!xs.empty() && !(t > xs.back())) BadFile("Time does not rise: " + Units::FloatToStr(t));
+    xs.push_back(t);
+    ys.push_back(y);
+  };
+  const char* p = text.get();
+  const char* end = p + size;
+  const bool plainNumbers = Units::DecimalSeparator() == '.' && (columnSeparator_ == '\t' || columnSeparator_ == ';');
+  while (p < end) {
+    // A line of two bare numbers is read in one go; anything else goes through ParseLine.
+    if (plainNumbers) {
+      double t, y;
+      if (const char* q = ReadNumber(p, end, t); q && q < end && *q == columnSeparator_)
+        if (const char* r = ReadNumber(q + 1, end, y); r && (r == end || *r == '\r' || *r == '\n')) {
+          add(t, y);
+          p = r == end ? end : r + ((*r == '\r' && r + 1 < end && r[1] == '\n') ? 2 : 1);
+          continue;
+        }
+    }
+    const char* e = p;
+    while (e < end && *e != '\r' && *e != '\n') ++e;
+    double t, y;
+    if (ParseLine(std::string_view(p, static_cast<size_t>(e - p)), t, y)) add(t, y);
+    p = e == end ? end : e + ((*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1);
+  }
+  const uint32_t points = static_cast<uint32_t>(std::min<size_t>(xs.size(), 0xFFFFFFFFu));
+  if (points < 2) BadFile("Points: " + Units::IntToStr(points));
+  TLineInterpolator& ip = *interpolator_;
+  if (xs.size() > ip.X().GetMaxCount()) BadFile("Points: " + Units::IntToStr(static_cast<int64_t>(xs.size())));
+  ip.SetCount(points);
+  ip.X().WriteItems(xs.data(), 0, static_cast<int32_t>(points));
+  ip.Y().WriteItems(ys.data(), 0, static_cast<int32_t>(points));
+  ip.PointsChanged();
+
+  // Nothing is generated while the document is put together.
+  auto doc = std::make_unique<TGeneratorData>();
+  doc->SetGenerationEnabled(false);
+  TUserParams user;
+  doc->SetParams(&user);
+  auto* kept = dynamic_cast<TUserParams*>(doc->GetParams());
+  KORVEX_ASSERT(kept != nullptr);
+  TUserParams& own = *kept;
+  doc->SetDivider(grid.Divider);
+  doc->GetData().SetCount(grid.Count);
+  doc->ViewRect() = doc->GetFullRect();
+  own.SetFrequency(static_cast<double>(clock / ((static_cast<long double>(grid.Divider) + 1) * grid.Count)));
+  doc->SetDivider(grid.Divider);
+
+  std::unique_ptr<Units::TData> samples = ip.Resample(grid.Count, doc->IndexToTime(0), doc->IndexToTime(grid.Count - 1));
+  doc->GetData().Assign(samples.get());
+  doc->SetModified(false);
+  own.DeviceParams().AssignState(doc->GetDeviceParams());
+  own.SetLevel(0);
+  own.SetScale(1);
+  doc->SetGenerationEnabled(true);
+  return doc;
+}
+
+void TASCIIFileConverter::Save(TViewableData& document, Units::TStream& stream) {
+  const Units::TData& data = document.GetData();
+  const double* v = data.Doubles();
+  const uint32_t count = data.Count();
+  const double step = static_cast<double>(document.GetDivider()) + 1;
+  const double clock = GeneratorLimits().GetClockFrequency();
+  std::vector<char> block;
+  constexpr size_t BlockSize = 1 << 16;
+  block.reserve(BlockSize + 128);
+  char number[64];
+  for (uint32_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) * step / clock;
+    size_t n = FormatSampleText(t, number);
+    block.insert(block.end(), number, number + n);
+    block.push_back(columnSeparator_);
+    n = FormatSampleText(v[i], number);
+    block.insert(block.end(), number, number + n);
+    block.insert(block.end(), lineSeparator_.begin(), lineSeparator_.end());
+    if (block.size() >= BlockSize) {
+      stream.WriteBuffer(block.data(), block.size());
+      block.clear();
+    }
+  }
+  if (!block.empty()) stream.WriteBuffer(block.data(), block.size());
+}
+
+void RegisterASCIIFileConverter() {
+  Units::RegisterClass(TASCIIFileConverter::StaticClass());
+  ConvertersContainer().RegisterConverter(TASCIIFileConverter::StaticClass());
+}
+
+void UnRegisterASCIIFileConverter() { Units::UnRegisterClass(TASCIIFileConverter::StaticClass()); }
+
+}  // namespace workbench

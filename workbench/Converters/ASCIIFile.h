@@ -1,0 +1,80 @@
+#pragma once
+// ASCII sample files: one line per sample, "time SEP value", as the workbench writes them
+// and as other tools make them.
+//
+//   RegisterASCIIFileConverter();            // start-up, after the document converter
+//   auto* c = ConvertersContainer().FindConverter("/data/wave.txt");
+//   std::unique_ptr<TViewableData> doc = c->Load(in);   // a TGeneratorData with a user set
+//   c->Save(*doc, out);                      // "t SEP v" CR LF per sample
+//
+// Loading splits the text at CR LF, LF or CR (a final line end adds no line), finds the
+// column separator (the first line holding a TAB or ";" decides; the converter keeps it
+// for later saves and loads), parses every line it can and resamples the points linearly
+// onto the channel's grid: the last line's time T gives the divider D = Round(F T) div M
+// and the count N = Round(F T / (D + 1)) (F the board clock, M the points of channel A).
+// No separator, an unparsable last line, T not above 0, fewer than two points, no sample
+// in T, a divider beyond 32 bits or times that do not rise are EUnknownFile (the
+// unknown-file text, then a line naming the fault). Nothing is generated while the
+// document is built; the open action generates it.
+// Saving writes t_i = i (D + 1) / F and the sample with 15 significant digits in the
+// workbench's number form (the locale's decimal separator), nothing else.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Converters/FileConverters.h"
+#include "Interpol/Interpol.h"
+
+namespace workbench {
+
+inline constexpr const char* ASCIIFilter = "ASCII files(*.txt;*.asc)|*.asc;*.txt";
+
+// The grid an imported file gets: divider and sample count for a last time of lastTime
+// seconds, clock Hz and maxPoints points; EUnknownFile when there is no such grid.
+struct TASCIIGrid {
+  uint32_t Divider = 0;
+  uint32_t Count = 0;
+};
+TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints);
+
+class TASCIIFileConverter : public TFileConverter {
+  KORVEX_CLASS(TASCIIFileConverter)
+ public:
+  TASCIIFileConverter();
+  ~TASCIIFileConverter() override;
+
+  std::string GetFilter() const override { return ASCIIFilter; }
+  // ".txt", ".asc" and no extension, exact case.
+  bool Accepts(const std::string& ext) const override;
+  std::unique_ptr<TViewableData> Load(Units::TStream& stream) override;
+  void Save(TViewableData& document, Units::TStream& stream) override;
+
+  // Views into buffer, which must outlive them.
+  std::vector<std::string_view> SplitLines(const char* buffer, size_t size) const;
+  // Sets ColumnSeparator from the first line with a TAB or ";"; false (unchanged) without one.
+  bool DetectSeparator(const std::vector<std::string_view>& lines);
+  bool ParseLine(std::string_view line, double& time, double& value) const;
+
+  const std::string& LineSeparator() const { return lineSeparator_; }
+  char ColumnSeparator() const { return columnSeparator_; }
+  void SetColumnSeparator(char c) { columnSeparator_ = c; }
+  TLineInterpolator& Interpolator() { return *interpolator_; }
+
+ private:
+  std::string lineSeparator_ = "\r\n";
+  char columnSeparator_ = '\t';
+  std::unique_ptr<TLineInterpolator> interpolator_;
+};
+
+// Units::FloatToStr(value) written into out (at least 32 bytes); returns the length.
+size_t FormatSampleText(double value, char* out);
+// Units::TryStrToFloat(text, value), without allocating for ordinary numbers.
+bool ParseSampleText(std::string_view text, double& value);
+
+// Class registry entry and the container's instance (after the document converter).
+void RegisterASCIIFileConverter();
+void UnRegisterASCIIFileConverter();
+
+}  // namespace workbench

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../../Reposit/tests/FakeGeneratorLimits.h"
+#include "../../Reposit/tests/StandInGeneratorsUI.h"
+#include "Converters/ASCIIFile.h"
+#include "Data/GeneratorData.h"
+#include "Units/NumberText.h"
+#include "User/UserGen.h"
+#include "User/UserParams.h"
+#include "User/UserReg.h"
+
+using namespace workbench;
+
+namespace {
+
+class ASCIIFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    Units::SetDecimalSeparator('.');
+    RegisterFieldClasses();
+    RegisterSignalParamsClasses();
+    RegisterUserParamsClasses();
+  }
+  void TearDown() override { Units::SetDecimalSeparator('.'); }
+
+  std::unique_ptr<TGeneratorData> LoadText(const std::string& text) {
+    Units::TMemoryStream in(std::vector<uint8_t>(text.begin(), text.end()));
+    std::unique_ptr<TViewableData> doc = converter.Load(in);
+    auto* g = dynamic_cast<TGeneratorData*>(doc.get());
+    EXPECT_NE(g, nullptr);
+    doc.release();
+    return std::unique_ptr<TGeneratorData>(g);
+  }
+  std::string SaveText(TViewableData& doc) {
+    Units::TMemoryStream out;
+    converter.Save(doc, out);
+    return std::string(out.Bytes().begin(), out.Bytes().end());
+  }
+  static std::vector<double> Values(const Units::TData& d) {
+    return std::vector<double>(d.Doubles(), d.Doubles() + d.Count());
+  }
+
+  fakes::TFakeGeneratorLimits board;
+  TASCIIFileConverter converter;
+};
+
+}  // namespace
+
+TEST_F(ASCIIFile, DividerAndCountFollowTheLastTime) {
+  struct Case {
+    double t;
+    uint32_t divider, count;
+  } cases[] = {{1e-3, 1, 50000}, {1e-4, 0, 10000}, {0.1, 152, 65359}, {1e-8, 0, 1}, {655.35e-6, 0, 65535}, {655.36e-6, 1, 32768}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    const TASCIIGrid g = ASCIIGridFor(c.t, 100000000.0, 65536);
+    EXPECT_EQ(g.Divider, c.divider);
+    EXPECT_EQ(g.Count, c.count);
+  }
+  struct Bad {
+    double t;
+    const char* fault;
+  } bad[] = {{0, "Sample time"},
+             {-1e-3, "Sample time"},
+             {std::numeric_limits<double>::quiet_NaN(), "Sample time"},
+             {1e-9, "Sample time"},
+             {1e7, "Divider"},
+             {1e300, "Divider"},
+             {std::numeric_limits<double>::infinity(), "Divider"}};
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.t);
+    try {
+      ASCIIGridFor(b.t, 100000000.0, 65536);
+      ADD_FAILURE() << "no failure";
+    } catch (const Units::EUnknownFile& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(Units::UnknownFileText, 0), 0u) << text;
+      EXPECT_NE(text.find(b.fault), std::string::npos) << text;
+    }
+  }
+}
+
+TEST_F(ASCIIFile, SplitLinesAtEveryLineEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb", {"a", "b"}},           {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},           {"a\rb\r", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},   {"a\n\rb", {"a", "", "b"}},
+      {"", {}},                         {"\r\n", {""}},
+      {"x", {"x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    std::vector<std::string> got;
+    for (std::string_view v : converter.SplitLines(c.text.data(), c.text.size())) got.emplace_back(v);
+    EXPECT_EQ(got, c.lines);
+  }
+}
+
+TEST_F(ASCIIFile, ParseLineWithACommaAsDecimalSeparator) {
+  Units::SetDecimalSeparator(',');
+  struct Case {
+    char column;
+    const char* line;
+    bool ok;
+    double time, value;
+  } cases[] = {
+      {';', "0;1,5", true, 0, 1.5},
+      {';', " 2,5E-3 ; -1,25 V", true, 2.5e-3, -1.25},
+      {';', "1;2 ,5", true, 1, 2.5},
+      {'\t', "0,001\t2,5 V", true, 0.001, 2.5},
+      {'\t', "1e-3\t+4e1Volt", true, 1e-3, 40},
+      {'\t', "0,001\t2,5\tmV", true, 0.001, 2.5},
+      {';', "Time;Value", false, 0, 0},
+      {';', "", false, 0, 0},
+      {';', "1;", false, 0, 0},
+      {';', "1", false, 0, 0},
+      {';', "0.5;1", false, 0, 0},  // '.' is not the separator now
+      {';', "1;2;3", false, 0, 0},
+      {';', "nan;1", false, 0, 0},
+      {';', "1;inf", false, 0, 0},
+      {';', "0x1;2", false, 0, 0},
+      {';', "1e999;2", false, 0, 0},
+      {'\t', "0;1,5", false, 0, 0},  // no TAB in the line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    converter.SetColumnSeparator(c.column);
+    double t = -7, v = -7;
+    ASSERT_EQ(converter.ParseLine(c.line, t, v), c.ok);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(t, c.time);
+      EXPECT_DOUBLE_EQ(v, c.value);
+    } else {
+      EXPECT_EQ(t, -7);
+      EXPECT_EQ(v, -7);
+    }
+  }
+}
+
+TEST_F(ASCIIFile, OwnNumberTextMatchesTheSharedConversions) {
+  std::mt19937_64 rng(7);
+  std::vector<double> values = {0.0, -0.0, 1e-8, 2e-8, 1.5, -2.25, 1e-5, 9.99999999999999e-6, 0.00001234,
+                                123456789012345.0, 1234567890123456.0, 1e15, 1e16, 1e-300, -1e300,
+                                1.000030517578125, 14305.11474609375, 0.1000061035156250, 5e-324,
+                                999999999999999.5, 0.30000000000000004, 65535.0 / 65536, 1.0 / 3};
+  for (int k = 0; k < 5000; ++k) {
+    const uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 65536);
+    values.push_back(static_cast<double>(rng() % 1000000) * 1e-8);
+  }
+  for (char sep : {'.', ','}) {
+    Units::SetDecimalSeparator(sep);
+    for (double v : values) {
+      char out[64];
+      const std::string mine(out, FormatSampleText(v, out));
+      ASSERT_EQ(mine, Units::FloatToStr(v)) << v;
+      double back = 0, shared = 0;
+      ASSERT_EQ(ParseSampleText(mine, back), Units::TryStrToFloat(mine, shared)) << mine;
+      ASSERT_EQ(back, shared) << mine;
+    }
+    for (const char* text : {"", "-", "+", "1e", "1e+", ".", ",", "1.5.5", " 12 ", "\t3\t", "--1", "1 2", "E5"}) {
+      double a = -1, b = -1;
+      EXPECT_EQ(ParseSampleText(text, a), Units::TryStrToFloat(text, b)) << text;
+      EXPECT_EQ(a, b) << text;
+    }
+  }
+}
+
+TEST_F(ASCIIFile, SavedTextIsExact) {
+  TViewableData doc;
+  const double samples[] = {0, 1.5, -2.25};
+  doc.GetData().SetCount(3);
+  doc.GetData().WriteItems(samples, 0, 3);
+  EXPECT_EQ(SaveText(doc), "0\t0\r\n1E-8\t1.5\r\n2E-8\t-2.25\r\n");
+  Units::SetDecimalSeparator(',');
+  doc.SetDivider(4);
+  converter.SetColumnSeparator(';');
+  EXPECT_EQ(SaveText(doc), "0;0\r\n5E-8;1,5\r\n1E-7;-2,25\r\n");
+  doc.GetData().SetCount(0);
+  EXPECT_EQ(SaveText(doc), "");
+}
+
+TEST_F(ASCIIFile, LinuxMadeFileLoadsOntoTheChannelGrid) {
+  // A triangle over 1 ms, lines ended by LF, with a header.
+  const std::string text = "time\tvolts\n0\t0\n0.0005\t1\n0.001\t0\n";
+  auto doc = LoadText(text);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetDivider(), 1u);
+  ASSERT_EQ(doc->GetCount(), 50000u);
+  const std::vector<double> s = Values(doc->GetData());
+  EXPECT_EQ(s[0], 0);
+  EXPECT_NEAR(s[12500], 0.5, 1e-12);
+  EXPECT_NEAR(s[25000], 1, 1e-12);
+  EXPECT_NEAR(s[37500], 0.5, 1e-12);
+  EXPECT_NEAR(s[49999], 2e-8 / 5e-4, 1e-12);
+  EXPECT_FALSE(doc->Modified());
+  EXPECT_TRUE(doc->GenerationEnabled());
+  EXPECT_EQ(doc->ViewRect().Right, doc->GetFullRect().Right);
+
+  auto* user = dynamic_cast<TUserParams*>(doc->GetParams());
+  ASSERT_NE(user, nullptr);
+  EXPECT_DOUBLE_EQ(user->Frequency(), 1000);
+  EXPECT_EQ(user->GetLevel(), 0);
+  EXPECT_EQ(user->GetScale(), 1);
+  EXPECT_EQ(Values(user->Raw()), s);
+  EXPECT_EQ(user->DeviceParams().Divider(), 1u);
+
+  // The same file with CR LF or CR line ends gives the same samples.
+  for (const char* end : {"\r\n", "\r"}) {
+    std::string other = text;
+    for (size_t at = other.find('\n'); at != std::string::npos; at = other.find('\n', at + std::strlen(end)))
+      other.replace(at, 1, end);
+    auto again = LoadText(other);
+    EXPECT_EQ(Values(again->GetData()), s) << testing::PrintToString(end);
+  }
+}
+
+TEST_F(ASCIIFile, LinesWithUnitsSpacesOrSignsLoadLikeBareOnes) {
+  const std::string bare = "0\t0\r\n0.0002\t-1.5\r\n0.0004\t2\r\n0.0006\t0.25\r\n0.001\t1\r\n";
+  const std::string dressed =
+      "Time\tValue\r\n 0 \t +0 V\r\n2e-4\t-1.5mV\r\n\r\n0.0004\t2\tV\r\n+6E-4\t0.25\r\n0.001\t1.";
+  auto a = LoadText(bare);
+  auto b = LoadText(dressed);
+  EXPECT_EQ(Values(a->GetData()), Values(b->GetData()));
+  EXPECT_EQ(a->GetCount(), 50000u);
+  Units::SetDecimalSeparator(',');
+  std::string comma = bare;
+  for (char& c : comma)
+    if (c == '.') c = ',';
+  auto c = LoadText(comma);
+  EXPECT_EQ(Values(c->GetData()), Values(a->GetData()));
+}
+
+TEST_F(ASCIIFile, LoadedSignalRegeneratesWithoutMoving) {
+  fakes::TStandInGeneratorsUI ui;
+  SetGeneratorsDB(std::make_unique<TGeneratorsDB>(ui));
+  bool failed = true;
+  RegisterGenerators(GetUserGeneratorClasses(failed));
+  std::string text;
+  for (int i = 0; i <= 400; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.9g\t%.9g\r\n", i * 2.5e-7, std::sin(i * 0.05) * 3);
+    text += line;
+  }
+  auto doc = LoadText(text);
+  const std::vector<double> loaded = Values(doc->GetData());
+  ASSERT_EQ(loaded.size(), 10000u);
+  doc->Generate();
+  EXPECT_EQ(Values(doc->GetData()), loaded);
+  SetGeneratorsDB(nullptr);
+}
+
+TEST_F(ASCIIFile, DetectedSeparatorIsKeptForTheNextSave) {
+  std::vector<std::string_view> none = {"a b", "1 2"};
+  converter.SetColumnSeparator('\t');
+  EXPECT_FALSE(converter.DetectSeparator(none));
+  EXPECT_EQ(converter.ColumnSeparator(), '\t');
+  std::vector<std::string_view> both = {"x", "1;2\t3", "4\t5"};
+  EXPECT_TRUE(converter.DetectSeparator(both));
+  EXPECT_EQ(converter.ColumnSeparator(), '\t');
+
+  auto doc = LoadText("Time;Value\r\n0;1\r\n0.0001;2\r\n");
+  EXPECT_EQ(converter.ColumnSeparator(), ';');
+  TViewableData small;
+  small.GetData().SetCount(1);
+  EXPECT_EQ(SaveText(small), "0;0\r\n");
+}
+
+TEST_F(ASCIIFile, BadFilesAreUnknownWithTheirFault) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* fault;
+  } cases[] = {
+      {"empty", "", "separator"},
+      {"no separator", "0 1\r\n1 2\r\n", "separator"},
+      {"last line", "0;1\r\n1;2\r\nend\r\n", "Last line"},
+      {"final empty lines", "0;1\r\n1;2\r\n\r\n\r\n", "Last line"},
+      {"last time zero", "0;1\r\n0;2\r\n", "Sample time"},
+      {"last time negative", "0;1\r\n-1;2\r\n", "Sample time"},
+      {"one point", "Time;Value\r\n0,001;1\r\n0.001;1\r\n", "Points: 1"},
+      {"divider", "0;1\r\n1e7;2\r\n", "Divider"},
+      {"falling times", "0;1\r\n0.002;2\r\n0.001;3\r\n0.003;1\r\n", "rise"},
+      {"equal times", "0;1\r\n0.001;2\r\n0.001;3\r\n0.002;1\r\n", "rise"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Units::TMemoryStream in(std::vector<uint8_t>(c.text.begin(), c.text.end()));
+    try {
+      converter.Load(in);
+      ADD_FAILURE() << "loaded";
+    } catch (const Units::EUnknownFile& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(Units::UnknownFileText, 0), 0u) << text;
+      EXPECT_NE(text.find(c.fault), std::string::npos) << text;
+    }
+  }
+}
+
+TEST_F(ASCIIFile, FilterExtensionsAndRegistration) {
+  EXPECT_EQ(converter.GetFilter(), "ASCII files(*.txt;*.asc)|*.asc;*.txt");
+  EXPECT_EQ(converter.GetDefaultExt(), "asc;*.txt");
+  struct Case {
+    const char* ext;
+    bool ok;
+  } cases[] = {{".txt", true}, {".asc", true}, {"", true}, {".TXT", false}, {".sgm", false}, {"txt", false}};
+  for (const Case& c : cases) EXPECT_EQ(converter.Accepts(c.ext), c.ok) << c.ext;
+
+  RegisterASCIIFileConverter();
+  RegisterASCIIFileConverter();
+  EXPECT_EQ(ConvertersContainer().Count(), 1);
+  EXPECT_NE(Units::FindClass("TASCIIFileConverter"), nullptr);
+  EXPECT_EQ(ConvertersContainer().FindConverter("/d/wave"), ConvertersContainer().GetConverter(0));
+  EXPECT_EQ(ConvertersContainer().FindConverter("/d/wave.asc")->ClassName(), "TASCIIFileConverter");
+  EXPECT_EQ(ConvertersContainer().FindConverter("/d/wave.dat"), nullptr);
+  UnRegisterASCIIFileConverter();
+  FreeConvertersContainer();
+}
