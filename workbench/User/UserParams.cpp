@@ -41,7 +41,9 @@ void TUserParams::AddField(std::unique_ptr<TDoubleField> field) {
   TSignalParams::AddField(std::move(field));
 }
 
-void TUserParams::FieldChanged(Units::TObject*) { FireChange(); }
+void TUserParams::FieldChanged(Units::TObject*) {
+  if (!updatingRanges_) FireChange();
+}
 
 void TUserParams::Assign(const Units::TPersistent* source) {
   if (source == this) return;
@@ -52,12 +54,24 @@ void TUserParams::Assign(const Units::TPersistent* source) {
 }
 
 void TUserParams::UpdateRanges(uint8_t outputMode, uint8_t subMode) {
+  // The level passes through the preset's value on the way; the set reports once, and only
+  // when the level or its units really changed.
   TDoubleField& level = Field(1);
+  const double before = level.Value();
+  const std::string unitsBefore = level.Units();
   const double span = level.Max() - level.Min();
-  const long double place = span > 0 ? (static_cast<long double>(level.Value()) - level.Min()) / span : 0.0L;
-  level.Assign(&GlobalFieldsFactory().GetField(outputMode, subMode, 1));
-  const long double newSpan = static_cast<long double>(level.Max()) - level.Min();
-  level.SetValue(Units::TVariant(static_cast<double>(level.Min() + place * newSpan)));
+  const long double place = span > 0 ? (static_cast<long double>(before) - level.Min()) / span : 0.0L;
+  updatingRanges_ = true;
+  try {
+    level.Assign(&GlobalFieldsFactory().GetField(outputMode, subMode, 1));
+    const long double newSpan = static_cast<long double>(level.Max()) - level.Min();
+    level.SetValue(Units::TVariant(static_cast<double>(level.Min() + place * newSpan)));
+  } catch (...) {
+    updatingRanges_ = false;
+    throw;
+  }
+  updatingRanges_ = false;
+  if (level.Value() != before || level.Units() != unitsBefore) FireChange();
 }
 
 void TUserParams::Serialize(Units::TStream& stream, bool isWriting) {

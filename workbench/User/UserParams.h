@@ -9,7 +9,8 @@
 //
 // Fields: 0 vertical scale in per cent (1..500, 100), 1 level in volts (-16..16, 0); a field
 // change fires the set's OnChange (sender: the set). UpdateRanges re-limits the level from
-// the field presets and keeps its relative place in its range. DeviceParams: the channel
+// the field presets and keeps its relative place in its range, firing OnChange once and
+// only when the level or its units changed. DeviceParams: the channel
 // settings of the last store, owned. Assign takes only another TUserParams (EConvertError).
 // Stream form: the base part with the two fields, the 48-byte settings record, then the raw
 // buffer (uint32 count, count doubles). Call RegisterUserParamsClasses() at start-up.
@@ -58,6 +59,7 @@ class TUserParams : public TSignalParams {
 
  private:
   std::unique_ptr<TDeviceParams> deviceParams_;
+  bool updatingRanges_ = false;
 };
 
 void RegisterUserParamsClasses();

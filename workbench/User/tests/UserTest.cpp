@@ -181,6 +181,8 @@ TEST_F(User, StoringFewerSamplesThanAPeriodKeepsTheRest) {
 TEST_F(User, LevelKeepsItsPlaceInItsRangeOnAModeChange) {
   params.SetLevel(-8);  // 25 % of -16..16
   params.SetScale(3);
+  int fired = 0;
+  params.SetOnChange([&](Units::TObject*) { ++fired; });
   struct Case {
     uint8_t mode, subMode;
   } cases[] = {{0, 0}, {3, 0}, {3, 1}, {4, 2}, {5, 1}, {0, 0}};
@@ -194,6 +196,9 @@ TEST_F(User, LevelKeepsItsPlaceInItsRangeOnAModeChange) {
   }
   EXPECT_EQ(params.Field(1).Min(), -10);
   EXPECT_EQ(params.GetLevel(), -5);
+  EXPECT_EQ(fired, 6);  // once per change of range
+  params.UpdateRanges(0, 0);
+  EXPECT_EQ(fired, 6);  // the same range again: nothing changed
 }
 
 TEST_F(User, StreamKeepsSettingsAndRawSamples) {
