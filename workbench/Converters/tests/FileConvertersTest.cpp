@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Converters/FileConverters.h"
+#include "Data/ViewData.h"
 #include "Units/Exceptions.h"
 #include "korvex/TestSupport.h"
 
@@ -24,7 +25,7 @@ class TDocumentKindStandIn : public TFileConverter {
  public:
   std::string GetFilter() const override { return "Sigmora files(*.sgm)|*.sgm"; }
   bool Accepts(const std::string& ext) const override { return ext == ".sgm"; }
-  std::unique_ptr<TViewableData> Load(Units::TStream&) override { throw Units::EUnknownFile(); }
+  std::unique_ptr<TViewableData> Load(Units::TStream&) override { return nullptr; }
   void Save(TViewableData&, Units::TStream&) override {}
 };
 KORVEX_DEFINE_CLASS(TDocumentKindStandIn, TFileConverter)
@@ -36,7 +37,7 @@ class TTextKindStandIn : public TFileConverter {
   bool Accepts(const std::string& ext) const override {
     return ext == ".txt" || ext == ".asc" || ext.empty();
   }
-  std::unique_ptr<TViewableData> Load(Units::TStream&) override { throw Units::EUnknownFile(); }
+  std::unique_ptr<TViewableData> Load(Units::TStream&) override { return nullptr; }
   void Save(TViewableData&, Units::TStream&) override {}
 };
 KORVEX_DEFINE_CLASS(TTextKindStandIn, TFileConverter)
@@ -46,7 +47,7 @@ class TAnyKindStandIn : public TFileConverter {
  public:
   std::string GetFilter() const override { return "Any(*.*)|*.*"; }
   bool Accepts(const std::string&) const override { return true; }
-  std::unique_ptr<TViewableData> Load(Units::TStream&) override { throw Units::EUnknownFile(); }
+  std::unique_ptr<TViewableData> Load(Units::TStream&) override { return nullptr; }
   void Save(TViewableData&, Units::TStream&) override {}
 };
 KORVEX_DEFINE_CLASS(TAnyKindStandIn, TFileConverter)

@@ -10,6 +10,9 @@
 
 #include "Converters/SigmoraFile.h"
 #include "Data/GeneratorData.h"
+#include "Reposit/Fields.h"
+#include "Reposit/tests/FakeGeneratorLimits.h"
+#include "Standard/StandParams.h"
 #include "Units/ByteOrder.h"
 #include "Units/Exceptions.h"
 #include "Units/StreamPrimitives.h"
@@ -122,17 +125,24 @@ Bytes ReadFile(const std::string& path) {
 
 struct DocumentFile : ::testing::Test {
   void SetUp() override {
+    RegisterFieldClasses();
+    RegisterSignalParamsClasses();
+    RegisterStandardParamsClasses();
     RegisterViewableDataClasses();
-    Units::RegisterClass(TGeneratorData::StaticClass());
+    RegisterGeneratorDataClasses();
     Units::RegisterClass(TDerivedGeneratorData::StaticClass());
     RegisterFileConverterClasses();
   }
   void TearDown() override {
     UnRegisterFileConverterClasses();
     Units::UnRegisterClass(TDerivedGeneratorData::StaticClass());
-    Units::UnRegisterClass(TGeneratorData::StaticClass());
+    UnRegisterGeneratorDataClasses();
     UnRegisterViewableDataClasses();
+    UnRegisterStandardParamsClasses();
+    UnRegisterSignalParamsClasses();
+    UnRegisterFieldClasses();
   }
+  fakes::TFakeGeneratorLimits board;
 };
 
 const Bytes kHeader = Cat({Le32(0), Le32(14),
@@ -272,6 +282,34 @@ TEST_F(DocumentFile, DocumentsWrittenToFilesReadBackWithEveryStoredField) {
   EXPECT_FALSE(loaded->Modified());
   // Written again, the loaded document gives the file it came from.
   EXPECT_EQ(SaveBytes(*loaded), file);
+}
+
+TEST_F(DocumentFile, AParameterSetTravelsWithItsDocument) {
+  TSineParams sine;
+  sine.SetFrequency(2500.0);
+  sine.Field(0).SetValue(0.75);
+  sine.Field(2).SetValue(45.0);
+  TGeneratorData doc;
+  Configure(doc);
+  doc.SetParams(&sine);
+  const Bytes saved = SaveBytes(doc);
+
+  auto loaded = LoadBytes(saved);
+  ASSERT_NE(loaded, nullptr);
+  auto* data = dynamic_cast<TGeneratorData*>(loaded.get());
+  ASSERT_NE(data, nullptr);
+  auto* params = dynamic_cast<TSineParams*>(data->GetParams());
+  ASSERT_NE(params, nullptr);
+  EXPECT_EQ(params->Frequency(), 2500.0);
+  EXPECT_EQ(params->GetAmplitude(), 0.75);
+  EXPECT_EQ(params->GetPhase(), 45.0);
+  EXPECT_EQ(SaveBytes(*loaded), saved);
+
+  // Every cut, also within the parameter set's part, fails the whole load.
+  for (size_t n = 0; n < saved.size(); ++n)
+    EXPECT_THROW(LoadBytes(Bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(n))),
+                 Units::EUnknownFile)
+        << n;
 }
 
 TEST_F(DocumentFile, ASaveThatFailsHalfWayLeavesTheOldFileByteForByte) {
