@@ -132,13 +132,16 @@ void TFreeFormParams::Assign(const Units::TPersistent* source) {
   if (source == this) return;
   auto* set = dynamic_cast<const TSignalParams*>(source);
   if (!set) Units::AssignError(source, *this);
+  // Copies first: the source may be one of this set's own segments.
+  std::vector<std::unique_ptr<TSignalParams>> copies;
+  if (auto* ff = dynamic_cast<const TFreeFormParams*>(set)) {
+    for (auto& s : ff->segments_) copies.push_back(s->Clone());
+  } else {
+    copies.push_back(set->Clone());
+  }
   TSignalParams::Assign(source);
   Clear();
-  if (auto* ff = dynamic_cast<const TFreeFormParams*>(set)) {
-    for (auto& s : ff->segments_) Add(s->Clone());
-  } else {
-    Add(set->Clone());
-  }
+  for (auto& s : copies) Add(std::move(s));
 }
 
 void TFreeFormParams::SetOnChange(Units::TNotifyEvent handler) {

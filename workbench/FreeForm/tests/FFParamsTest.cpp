@@ -186,6 +186,8 @@ TEST_F(FreeFormParams, AssignCopiesSegmentsOrMakesOneOfAnotherSet) {
   EXPECT_NE(&other.GetSegment(0), &source->GetSegment(0));
   other.Assign(&other);
   EXPECT_EQ(other.Count(), 3);
+  other.Assign(&other.GetSegment(1));  // one of its own segments
+  EXPECT_EQ(LengthsOf(other), (std::vector<double>{2}));
   std::unique_ptr<TSignalParams> clone = source->Clone();
   EXPECT_EQ(static_cast<TFreeFormParams&>(*clone).Count(), 3);
 }
