@@ -200,8 +200,10 @@ int RunSigmora2(int argc, char** argv) {
     }
     // Finalisation: the device first (board cleared, claim released), then the forms.
     FreeGeneratorDevice();
+    FreeGeneratorsDB();
     DestroyForms();
   }
+  UnRegisterUnitClasses();
   return result;
 }
 

@@ -33,10 +33,14 @@ class TApplication : public QApplication {
 
 int RunSigmora2(int argc, char** argv);
 
-// Registration before the main routine: stream classes and file converters.
+// Registration before the main routine: stream classes and file converters; undone
+// after the last form.
 void RegisterUnitClasses();
-// Main routine step 8: the repository and the three lists, in this order.
+void UnRegisterUnitClasses();
+// Main routine step 8: the repository and the three lists, in this order. The
+// repository goes before the forms, since it owns the generator dialogs.
 void CreateGeneratorsDB();
+void FreeGeneratorsDB();
 void RegisterStandardGenerators();
 void RegisterUserGenerators();
 void RegisterFreeFormGenerators();
