@@ -68,13 +68,16 @@ TEST(FileExtension, IsTheTextAfterTheLastDotBehindTheLastSeparator) {
 }
 
 struct Converters : ::testing::Test {
-  void SetUp() override {
+  // A new container with the two stand-ins, made before `c` is bound to it.
+  static TConvertersContainer& Fresh() {
     FreeConvertersContainer();
-    ConvertersContainer().RegisterConverter(TDocumentKindStandIn::StaticClass());
-    ConvertersContainer().RegisterConverter(TTextKindStandIn::StaticClass());
+    TConvertersContainer& made = ConvertersContainer();
+    made.RegisterConverter(TDocumentKindStandIn::StaticClass());
+    made.RegisterConverter(TTextKindStandIn::StaticClass());
+    return made;
   }
   void TearDown() override { FreeConvertersContainer(); }
-  TConvertersContainer& c = ConvertersContainer();
+  TConvertersContainer& c = Fresh();
 };
 
 TEST_F(Converters, TheLastConverterThatAcceptsTheExtensionIsFound) {
