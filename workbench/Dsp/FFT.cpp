@@ -7,7 +7,7 @@
 
 #include "Units/Utils.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace workbench {
 
@@ -186,6 +186,31 @@ inline void Butterflies(TComplex* top, TComplex* bottom, const double* w, uint32
   }
 }
 
+// The same butterflies four at a time, for processors with AVX; the operations and their
+// rounding are those above.
+__attribute__((target("avx"))) void ButterfliesAvx(TComplex* top, TComplex* bottom,
+                                                    const double* w, uint32_t half) {
+  uint32_t m = 0;
+  for (; m + 4 <= half; m += 4) {
+    const __m256 a = _mm256_loadu_ps(&top[m].Re);
+    const __m256 c = _mm256_loadu_ps(&bottom[m].Re);
+    _mm256_storeu_ps(&top[m].Re, _mm256_add_ps(a, c));
+    const __m256 d = _mm256_sub_ps(a, c);
+    __m128 halves[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256d dd = _mm256_cvtps_pd(h ? _mm256_extractf128_ps(d, 1) : _mm256_castps256_ps128(d));
+      const __m256d ww = _mm256_loadu_pd(w + 2 * m + 4 * h);
+      const __m256d t1 = _mm256_mul_pd(dd, _mm256_movedup_pd(ww));                     // dr wr, di wr
+      const __m256d t2 = _mm256_mul_pd(_mm256_permute_pd(dd, 0x5), _mm256_permute_pd(ww, 0xF));  // di wi, dr wi
+      halves[h] = _mm256_cvtpd_ps(_mm256_addsub_pd(t1, t2));
+    }
+    _mm256_storeu_ps(&bottom[m].Re, _mm256_set_m128(halves[1], halves[0]));
+  }
+  if (m < half) Butterflies(top + m, bottom + m, w + 2 * m, half - m);
+}
+
+const bool HaveAvx = __builtin_cpu_supports("avx");
+
 }  // namespace
 
 void TFFTFrequency::Transform(bool forward) {
@@ -198,8 +223,13 @@ void TFFTFrequency::Transform(bool forward) {
 
   for (uint32_t s = 0; s < k; ++s) {
     const uint32_t half = uint32_t{1} << (k - s - 1);
-    for (uint32_t group = 0; group < n; group += 2 * half)
-      Butterflies(d + group, d + group + half, w, half);
+    if (HaveAvx && half >= 4) {
+      for (uint32_t group = 0; group < n; group += 2 * half)
+        ButterfliesAvx(d + group, d + group + half, w, half);
+    } else {
+      for (uint32_t group = 0; group < n; group += 2 * half)
+        Butterflies(d + group, d + group + half, w, half);
+    }
     w += 2 * size_t{half};
   }
 
