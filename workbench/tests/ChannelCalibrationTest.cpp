@@ -101,6 +101,7 @@ TEST_F(Calibration, LoopbackFitRecoversGainAndOffset) {
   TAFGChannel& a = Channel(0);
   a.ApplyParams(&params, 0xFFFF);
   Mark();
+  boxes.Answer(korvex::MbResult::Cancel);  // a failing fit ends here instead of retrying for ever
   device->Calibrate(true, false, false);
   EXPECT_TRUE(boxes.Requests().empty());
 
@@ -162,6 +163,7 @@ TEST_F(Calibration, AllRangesStartWithTheOtherRangeAndEndOnTheFirst) {
   b.SetRange(0);
   b.SetMode(1);
   Mark();
+  boxes.Answer(korvex::MbResult::Cancel);
   b.Calibrate(true);
   EXPECT_TRUE(boxes.Requests().empty());
   std::vector<int32_t> ranges;
@@ -287,6 +289,7 @@ TEST_F(Calibration, AFaultInTheMiddleRestoresRecordAndBoard) {
     if (ms == 500 && ++settled == 2) throw std::runtime_error("board fault");
   };
   Mark();
+  boxes.Answer(korvex::MbResult::Cancel);
   EXPECT_THROW(device->Calibrate(true, false, true), std::runtime_error);
 
   EXPECT_EQ(Record(0), record) << "range, filter, sweep block, codes and running as before";
