@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,8 +74,9 @@ Bytes Le32(int32_t v) {
 }
 
 Bytes StringField(const std::string& s) {
-  Bytes b = Le32(static_cast<int32_t>(s.size()));
-  b.insert(b.end(), s.begin(), s.end());
+  Bytes b(4 + s.size());
+  Units::PutLE<int32_t>(b.data(), static_cast<int32_t>(s.size()));
+  std::copy(s.begin(), s.end(), b.begin() + 4);
   return b;
 }
 

@@ -224,7 +224,8 @@ TEST_F(User, StreamKeepsSettingsAndRawSamples) {
 
   // A raw count beyond the bytes that follow is refused.
   std::vector<uint8_t> bad = out.Bytes();
-  Units::PutLE<uint32_t>(bad.data() + base + TDeviceParams::RecordSize, 4);
+  ASSERT_GE(bad.size(), base + TDeviceParams::RecordSize + 4);
+  Units::PutLE<uint32_t>(&bad.at(base + TDeviceParams::RecordSize), 4);
   TUserParams refused;
   Units::TMemoryStream badIn(bad);
   EXPECT_THROW(refused.Serialize(badIn, false), Units::EUnknownFile);
