@@ -150,7 +150,10 @@ void TSignalParams::SetLength(double seconds) {
 
 void TSignalParams::SetStartTime(double seconds) {
   if (seconds == GetStartTime()) return;
-  SetAt(startField_, TBaseField::ValueIndex, std::min(seconds, 1 / frequency_) * 1e6);
+  // The signal repeats with its period: a start beyond one period keeps its phase.
+  const double period = 1 / frequency_;
+  if (seconds > period) seconds = std::fmod(seconds, period);
+  SetAt(startField_, TBaseField::ValueIndex, seconds * 1e6);
   StartFieldChange();
 }
 

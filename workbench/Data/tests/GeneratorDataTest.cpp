@@ -487,6 +487,27 @@ TEST_F(GeneratorData, CopySelectionHoldsTheSelectedSpan) {
   EXPECT_EQ(none.CopySelection(), nullptr);
 }
 
+TEST_F(GeneratorData, SpansBeyondTheFirstPeriodKeepTheirPhase) {
+  // Five periods of a 4 us sine; 9 us lies at a quarter period: the crest.
+  TGeneratorData doc;
+  doc.SetParams(Part(20 * us).get());
+  ASSERT_EQ(doc.GetCount(), 2000u);
+  const double crest = doc.GetData().Doubles()[900];
+  EXPECT_NEAR(crest, 1, 1e-12);
+
+  Select(doc, 9 * us, 11 * us);
+  std::unique_ptr<TGeneratorData> part = doc.CopySelection();
+  ASSERT_NE(part, nullptr);
+  EXPECT_NEAR(part->GetParams()->GetStartTime(), 1 * us, 1e-15);
+  ASSERT_EQ(part->GetCount(), 200u);
+  EXPECT_NEAR(part->GetData().Doubles()[0], crest, 1e-12);
+
+  // Cutting 1 us to 9 us leaves a tail that starts at the crest as well.
+  Select(doc, 1 * us, 9 * us);
+  doc.DeleteSelection();
+  ExpectSegments(doc.GetParams(), {{"TSineParams", 0, 1}, {"TSineParams", 1, 11}});
+}
+
 TEST_F(GeneratorData, DeleteSelectionKeepsWhatLiesOutsideIt) {
   // A plain sine of one 4 us period, cut from 1 us to 3 us.
   TGeneratorData doc;

@@ -187,8 +187,8 @@ TEST(TSignalParams, EventsOfTheSetters) {
   p.SetWholePeriod(false);
   SetEvents e;
   e.Hook(p);
-  p.SetStartTime(5e-3);  // beyond one period: one period is stored
-  EXPECT_DOUBLE_EQ(p.StartField().Value(), 1000);
+  p.SetStartTime(2.5e-3);  // beyond one period: the same phase within the first
+  EXPECT_NEAR(p.StartField().Value(), 500, 1e-9);
   EXPECT_EQ(e.changes, 2);  // through the field, then the set itself
   p.SetStartTime(p.GetStartTime());
   EXPECT_EQ(e.changes, 2);
@@ -204,6 +204,20 @@ TEST(TSignalParams, EventsOfTheSetters) {
   EXPECT_EQ(e.changes, 4);
   p.SetFrequency(500);
   EXPECT_EQ(e.changes, 5);
+}
+
+TEST(TSignalParams, StartTimeStaysWithinOnePeriodKeepingItsPhase) {
+  struct Case {
+    double seconds, stored;  // stored in microseconds, at 1000 Hz
+  } cases[] = {{0.25e-3, 250}, {1e-3, 1000}, {1.25e-3, 250}, {2.75e-3, 750}, {-1e-3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    TTwoFieldParams p;
+    p.SetWholePeriod(false);
+    p.SetLength(5e-3);
+    p.SetStartTime(c.seconds);
+    EXPECT_NEAR(p.StartField().Value(), c.stored, 1e-9);
+  }
 }
 
 TEST(TSignalParams, CanDoTable) {
