@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,8 +96,10 @@ void DestroyForms() {
 }
 
 // SIGTERM and SIGINT close the main window like its close box, so that the
-// board is cleared and its claim released.
+// board is cleared and its claim released. Before the main window is shown
+// they end whatever box is up and close the window once it is.
 int closePipe[2] = {-1, -1};
+bool closeRequested = false;
 
 void OnCloseSignal(int) {
   const char byte = 1;
@@ -120,7 +123,12 @@ std::unique_ptr<QSocketNotifier> WatchCloseSignals() {
     char bytes[16];
     while (read(closePipe[0], bytes, sizeof bytes) > 0) {
     }
-    if (MainForm) MainForm->close();
+    if (MainForm && MainForm->isVisible()) {
+      MainForm->close();
+      return;
+    }
+    closeRequested = true;
+    QCoreApplication::exit(0);
   });
   return notifier;
 }
@@ -172,6 +180,7 @@ int MainRoutine(TApplication& app) {
   FreeSplash(splash);
   try {
     MainForm->show();
+    if (closeRequested) QTimer::singleShot(0, MainForm, [] { MainForm->close(); });
     app.exec();
   } catch (...) {
   }

@@ -65,6 +65,27 @@ TEST(Startup, BoardClaimedElsewhereShowsTheMessageAndEndsWithoutAForm) {
   EXPECT_EQ(holder.Ask("unlock"), "released");
 }
 
+TEST(Startup, TerminatingWhileTheMissingBoardMessageIsUpEndsTheProgram) {
+  Holder holder;
+  ASSERT_EQ(holder.Ask("lock"), "claimed");
+  const std::string record = TempDir() + "/tarvo-term.log";
+  // The message is a real box here, which nobody answers.
+  ChildProcess sigmora({SIGMORA2_PROGRAM},
+                       {{"QT_QPA_PLATFORM", "offscreen"}, {"KORVEX_TARVO_RECORD", record}});
+  // The settings store exists once the signals are watched.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!korvex::reg::Key::Open(kKey) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(korvex::reg::Key::Open(kKey));
+  sigmora.Kill(SIGTERM);
+  auto status = sigmora.Wait(30s);
+  ASSERT_TRUE(status) << "still waiting for the box";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(Lines(record).empty());
+  EXPECT_TRUE(korvex::reg::Key::Open(kKey)->SubKeyNames().empty()) << "no form was created";
+  EXPECT_EQ(holder.Ask("unlock"), "released");
+}
+
 TEST(Startup, FreeBoardRunsTheMessageLoopAndShutsDownReleasingTheClaim) {
   Holder holder;
   const std::string record = TempDir() + "/tarvo-free.log";
