@@ -165,7 +165,9 @@ void FnExp(OperationRecord& r) { Put(r, std::exp(*r.Arg1)); }
 void FnLn(OperationRecord& r) { Put(r, std::log(*r.Arg1)); }
 void FnLog10(OperationRecord& r) { Put(r, std::log10(*r.Arg1)); }
 void FnLog2(OperationRecord& r) { Put(r, std::log2(*r.Arg1)); }
-void FnSqrt(OperationRecord& r) { Put(r, std::sqrt(*r.Arg1)); }
+// The extended square root costs no more than the double one; stored, it can differ from it
+// in the last place (SQRT(2435)).
+void FnSqrt(OperationRecord& r) { Put(r, std::sqrt(Arg1(r))); }
 void FnAbs(OperationRecord& r) { Put(r, std::fabs(Arg1(r))); }
 void FnTrunc(OperationRecord& r) { Put(r, std::trunc(Arg1(r))); }
 void FnCeil(OperationRecord& r) {

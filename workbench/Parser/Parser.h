@@ -7,30 +7,17 @@
 #include <string_view>
 
 #include "Parser/P10Build.h"
+#include "Units/Exceptions.h"
 
 namespace Parser {
 
 // ---- Evaluation faults ----------------------------------------------------------------------
 
-class EMathError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-class EInvalidOp : public EMathError {
- public:
-  EInvalidOp() : EMathError("Invalid floating point operation") {}
-};
-
-class EZeroDivide : public EMathError {
- public:
-  EZeroDivide() : EMathError("Floating point division by zero") {}
-};
-
-class EOverflow : public EMathError {
- public:
-  EOverflow() : EMathError("Floating point overflow") {}
-};
+// The workbench's floating-point faults, so that one handler serves formulas and the rest.
+using EMathError = Units::EMathError;
+using EInvalidOp = Units::EInvalidOp;
+using EZeroDivide = Units::EZeroDivide;
+using EOverflow = Units::EOverflow;
 
 class EIntError : public std::runtime_error {
  public:

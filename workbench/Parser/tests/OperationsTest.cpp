@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "Parser/Parser.h"
+#include "Units/Exceptions.h"
 #include "Units/UniformRandom.h"
 
 using namespace Parser;
@@ -62,6 +63,7 @@ TEST(Functions, ValuesAtTheirEdges) {
       {"LOGN(10;0.01)", -2, 1e-15},
       {"SQR(-3)", 9, 0},
       {"SQRT(16)", 4, 0},
+      {"SQRT(2435)", 49.345719165901315, 0},  // extended, then stored: not the double root
       {"ABS(-2.5)", 2.5, 0},
       {"TRUNC(-2.5)", -2, 0},
       {"INT(-2.5)", -2, 0},
@@ -187,6 +189,18 @@ TEST(Faults, RaisedAsTheMatchingException) {
     ASSERT_TRUE(p.SetExpressionText(c.formula));
     c.run(p);
   }
+}
+
+TEST(Faults, AreTheWorkbenchsFloatingPointFaults) {
+  // The user formula's callers catch the workbench's own classes.
+  TParser p;
+  for (const char* formula : {"1/0", "EXP(1000)", "SQRT(-1)"}) {
+    SCOPED_TRACE(formula);
+    ASSERT_TRUE(p.SetExpressionText(formula));
+    EXPECT_THROW(p.Value(), Units::EMathError);
+  }
+  ASSERT_TRUE(p.SetExpressionText("EXP(1000)"));
+  EXPECT_THROW(p.Value(), Units::EOverflow);
 }
 
 TEST(Faults, NextEvaluationStartsClean) {
