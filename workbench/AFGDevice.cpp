@@ -1,9 +1,8 @@
 #include "AFGDevice.h"
 
-#include "Reposit/GeneratorLimits.h"
-
 #include <cmath>
 
+#include "AFGChannel.h"
 #include "Application.h"
 #include "Data/DeviceParams.h"
 #include "Reposit/GeneratorLimits.h"
@@ -353,6 +352,9 @@ void CreateGeneratorDevice(TBoardAccess board) {
     return GeneratorDevice ? static_cast<double>(GeneratorDevice->GetClockFrequency())
                            : TDeviceParams::DefaultClockFrequency;
   };
+  TDeviceParams::OnFreed = [](const TDeviceParams* params) {
+    if (GeneratorDevice) ForgetAppliedParams(GeneratorDevice, params);
+  };
   // A device without channels (no board) leaves the nominal values answering.
   if (GeneratorDevice->GetChannelCount() == 2 && GeneratorDevice->GetChannel(0) &&
       GeneratorDevice->GetChannel(1))
@@ -361,6 +363,7 @@ void CreateGeneratorDevice(TBoardAccess board) {
 
 void FreeGeneratorDevice() {
   BindGeneratorLimits(nullptr);
+  TDeviceParams::OnFreed = nullptr;
   GeneratorDevice = nullptr;
   TheDevice().reset();
 }

@@ -11,7 +11,13 @@ KORVEX_DEFINE_CLASS(TDeviceParams, TDeviceStateData)
 
 std::function<double()> TDeviceParams::ClockFrequency = [] { return DefaultClockFrequency; };
 
+std::function<void(const TDeviceParams*)> TDeviceParams::OnFreed;
+
 TDeviceParams::TDeviceParams() = default;
+
+TDeviceParams::~TDeviceParams() {
+  if (OnFreed) OnFreed(this);
+}
 
 void TDeviceParams::SetDivider(uint32_t v) { Change(divider_, v); }
 void TDeviceParams::SetAutorepeat(uint8_t v) { Change(autorepeat_, v); }

@@ -27,8 +27,12 @@ class TDeviceParams : public TDeviceStateData {
   static constexpr double DefaultClockFrequency = 100000000.0;
   // Board clock in Hz used by GetSamplePeriod; the device layer may replace it.
   static std::function<double()> ClockFrequency;
+  // Called as settings go away, so that a channel they were applied to forgets them;
+  // the device layer binds it.
+  static std::function<void(const TDeviceParams*)> OnFreed;
 
   TDeviceParams();
+  ~TDeviceParams() override;
 
   void AssignState(const TDeviceStateData& source) override;
   void Serialize(Units::TStream& stream, bool isWriting) override;

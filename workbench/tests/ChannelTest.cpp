@@ -431,5 +431,24 @@ TEST_F(OutputChannel, DocumentsReadTheBoundChannelsLimits) {
   EXPECT_EQ(GeneratorLimits().GetFilter(1), 0);
 }
 
+TEST_F(OutputChannel, SettingsThatGoAwayAreForgottenByTheirChannel) {
+  device.reset();
+  CreateGeneratorDevice(board.Access());
+  TGeneratorChannel* channel = GeneratorDevice->GetChannel(0);
+  auto params = std::make_unique<TDeviceParams>();
+  channel->ApplyParams(params.get(), 1);
+  ASSERT_EQ(channel->GetAppliedParams(), params.get());
+  params.reset();
+  EXPECT_EQ(channel->GetAppliedParams(), nullptr);
+  // Settings that were never applied change nothing.
+  auto other = std::make_unique<TDeviceParams>();
+  auto applied = std::make_unique<TDeviceParams>();
+  channel->ApplyParams(applied.get(), 1);
+  other.reset();
+  EXPECT_EQ(channel->GetAppliedParams(), applied.get());
+  applied.reset();
+  FreeGeneratorDevice();
+}
+
 }  // namespace
 }  // namespace workbench
