@@ -134,7 +134,8 @@ void TFreeFormParams::Assign(const Units::TPersistent* source) {
   if (!set) Units::AssignError(source, *this);
   // Copies first: the source may be one of this set's own segments.
   std::vector<std::unique_ptr<TSignalParams>> copies;
-  if (auto* ff = dynamic_cast<const TFreeFormParams*>(set)) {
+  const auto* ff = dynamic_cast<const TFreeFormParams*>(set);
+  if (ff) {
     for (auto& s : ff->segments_) copies.push_back(s->Clone());
   } else {
     copies.push_back(set->Clone());
@@ -142,6 +143,9 @@ void TFreeFormParams::Assign(const Units::TPersistent* source) {
   TSignalParams::Assign(source);
   Clear();
   for (auto& s : copies) Add(std::move(s));
+  // Another kind's window lies in its own time and now travels with its one segment:
+  // the set plays that segment whole.
+  if (!ff) SetWholePeriod(true);
 }
 
 void TFreeFormParams::SetOnChange(Units::TNotifyEvent handler) {

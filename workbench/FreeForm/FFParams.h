@@ -11,8 +11,10 @@
 //
 // Every segment keeps its own length (WholePeriod off) and is bound to the set: a change of
 // a segment recomputes the frequency and fires the set's OnChange (sender: the set); a
-// length change recomputes. Index faults and a total length that is not positive are
-// assertions of this unit; SegmentAt on an empty list is EListError.
+// length change recomputes. Assigned from a set of another kind, the set holds one copy
+// of it and plays it whole, the copy's own window included. Index faults and a total
+// length that is not positive are assertions of this unit; SegmentAt on an empty list is
+// EListError.
 // Stream form: the base part, int32 count, then per segment its class name (256-byte
 // field) and its own stream. Reading appends; a segment that cannot be read, a negative
 // count or free-form sets nested deeper than MaxNesting are EUnknownFile for the whole

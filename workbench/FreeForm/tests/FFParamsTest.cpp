@@ -192,6 +192,43 @@ TEST_F(FreeFormParams, AssignCopiesSegmentsOrMakesOneOfAnotherSet) {
   EXPECT_EQ(static_cast<TFreeFormParams&>(*clone).Count(), 3);
 }
 
+TEST_F(FreeFormParams, AWindowOfAnotherKindTravelsWithItsSegmentOnly) {
+  // A sine shown from 0.25 ms for 0.5 ms: its one segment carries that window, the set
+  // plays the segment whole.
+  TSineParams sine;
+  sine.SetFrequency(1000);
+  sine.SetWholePeriod(false);
+  sine.SetStartTime(0.25e-3);
+  sine.SetLength(0.5e-3);
+  for (bool alreadyWindowed : {false, true}) {
+    SCOPED_TRACE(alreadyWindowed);
+    TFreeFormParams ff;
+    if (alreadyWindowed) {
+      ff.Add(Segment(2e-3));
+      ff.SetWholePeriod(false);
+      ff.SetStartTime(1e-3);
+      ff.SetLength(1e-3);
+    }
+    ff.Assign(&sine);
+    ASSERT_EQ(ff.Count(), 1);
+    EXPECT_NEAR(ff.GetSegment(0).GetStartTime(), 0.25e-3, 1e-15);
+    EXPECT_NEAR(ff.GetSegment(0).GetLength(), 0.5e-3, 1e-15);
+    EXPECT_TRUE(ff.WholePeriod());
+    EXPECT_EQ(ff.GetStartTime(), 0);
+    EXPECT_NEAR(ff.GetLength(), 0.5e-3, 1e-15);
+    EXPECT_NEAR(ff.Frequency(), 2000, 1e-9);
+  }
+  // A free-form window is in the set's own time: a copy keeps it.
+  auto windowed = Lengths({1, 2});
+  windowed->SetWholePeriod(false);
+  windowed->SetStartTime(0.5e-3);
+  windowed->SetLength(1.5e-3);
+  std::unique_ptr<TSignalParams> copy = windowed->Clone();
+  EXPECT_FALSE(copy->WholePeriod());
+  EXPECT_NEAR(copy->GetStartTime(), 0.5e-3, 1e-15);
+  EXPECT_NEAR(copy->GetLength(), 1.5e-3, 1e-15);
+}
+
 TEST_F(FreeFormParams, RemoveEmptySegmentsKeepsTheLongOnes) {
   auto point = [] {
     auto p = std::make_unique<TPointParams>();
