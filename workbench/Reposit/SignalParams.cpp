@@ -185,10 +185,11 @@ void TSignalParams::Assign(const Units::TPersistent* source) {
 namespace {
 // A field block is checked on a scratch field of the same class, so that a damaged
 // block is refused before the real field changes.
-void CheckFieldBlock(const TBaseField& field, const uint8_t* block) {
+std::unique_ptr<TBaseField> CheckFieldBlock(const TBaseField& field, const uint8_t* block) {
   std::unique_ptr<TBaseField> scratch = Units::CreateOf<TBaseField>(field.ClassType());
   Units::TMemoryStream s(std::vector<uint8_t>(block, block + TBaseField::StreamSize));
   scratch->Serialize(s, false);
+  return scratch;
 }
 }  // namespace
 
@@ -217,7 +218,10 @@ void TSignalParams::Serialize(Units::TStream& stream, bool isWriting) {
   for (size_t i = 0; i < n; ++i)
     CheckFieldBlock(*paramFields_[i], p + TSweepParams::StreamSize + TBaseField::StreamSize * i);
   CheckFieldBlock(lengthField_, flags + 12);
-  CheckFieldBlock(startField_, flags + 12 + TBaseField::StreamSize);
+  // Every set's start time runs from 0: with another lower limit the start could never be
+  // set to 0, and each such attempt would report a change.
+  if (CheckFieldBlock(startField_, flags + 12 + TBaseField::StreamSize)->GetValueAt(TBaseField::MinIndex).AsDouble() != 0)
+    throw Units::EUnknownFile();
 
   Units::TMemoryStream s(std::move(block));
   sweep_.Serialize(s, false);

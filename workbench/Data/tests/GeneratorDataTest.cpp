@@ -14,6 +14,7 @@
 #include "Standard/StandGen.h"
 #include "Standard/StandParams.h"
 #include "Standard/StandReg.h"
+#include "Units/ByteOrder.h"
 #include "Units/Exceptions.h"
 #include "Units/StreamPrimitives.h"
 
@@ -398,6 +399,26 @@ TEST_F(GeneratorData, AStreamNamingNoParameterSetClassIsAnUnknownFile) {
   TSignalParams* kept = back.GetParams();
   EXPECT_THROW(back.Serialize(in, false), Units::EReadError);
   EXPECT_EQ(back.GetParams(), kept);
+}
+
+TEST_F(GeneratorData, AStoredStartTimeThatCannotReachZeroIsAnUnknownFile) {
+  // Whole-period windows set the start to 0 on every length query; a stored lower limit
+  // above 0 would turn each query into a change that regenerates.
+  TGeneratorData doc;
+  doc.SetParams(Sine().get());
+  Units::TMemoryStream out;
+  doc.Serialize(out, true);
+  std::vector<uint8_t> bad = out.Bytes();
+  const size_t startMin = bad.size() - 576 + 8;  // the start field closes the stream
+  Units::PutLE(&bad[startMin], 1.0);
+  Units::TMemoryStream in(bad);
+  TGeneratorData back;
+  EXPECT_THROW(
+      {
+        back.Serialize(in, false);
+        back.Generate();
+      },
+      Units::EUnknownFile);
 }
 
 TEST_F(GeneratorData, DisplayTimesMapToParameterTimesAndFallBack) {

@@ -310,6 +310,7 @@ TEST(TSignalParams, DamagedStreamsAreRefusedBeforeAnythingChanges) {
       {"NaN sweep band", withDouble(8, NAN), true},
       {"second own field damaged", withByte(24 + 576 + 16, 9), true},
       {"start field damaged", withByte(1764 + 32, 0), true},
+      {"start time limited from above 0", withDouble(1764 + 8, 5), true},
       {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 1), false},
       {"only the sweep", std::vector<uint8_t>(good.begin(), good.begin() + 24), false},
   };
