@@ -9,6 +9,7 @@
 #include "Reposit/GeneratorLimits.h"
 #include "Units/NumberText.h"
 #include "Units/Utils.h"
+#include "User/UserGen.h"
 #include "User/UserParams.h"
 
 namespace workbench {
@@ -319,11 +320,25 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
   TUserParams& own = *kept;
   doc->SetDivider(grid.Divider);
   doc->GetData().SetCount(grid.Count);
+  const double frequency = static_cast<double>(clock / ((static_cast<long double>(grid.Divider) + 1) * grid.Count));
+  own.SetFrequency(frequency);
+  // A period the set cannot hold would be clamped into another time axis.
+  if (own.Frequency() != frequency) BadFile("Sample time: " + Units::FloatToStr(lastTime));
+  // The samples lie on the grid the generator gives this period, so that generating the
+  // document again gives them back unchanged.
+  {
+    TUserGenerator gen;
+    gen.SetParams(&own);
+    gen.SetDeviceParams(&doc->GetDeviceParams());
+    gen.UpdateLength();
+  }
+  const uint32_t divider = doc->GetDivider();
+  const uint32_t count = doc->GetCount();
+  if (count == 0) BadFile("Sample time: " + Units::FloatToStr(lastTime));
   doc->ViewRect() = doc->GetFullRect();
-  own.SetFrequency(static_cast<double>(clock / ((static_cast<long double>(grid.Divider) + 1) * grid.Count)));
-  doc->SetDivider(grid.Divider);
+  doc->SetDivider(divider);
 
-  std::unique_ptr<Units::TData> samples = ip.Resample(grid.Count, doc->IndexToTime(0), doc->IndexToTime(grid.Count - 1));
+  std::unique_ptr<Units::TData> samples = ip.Resample(count, doc->IndexToTime(0), doc->IndexToTime(count - 1));
   doc->GetData().Assign(samples.get());
   doc->SetModified(false);
   own.DeviceParams().AssignState(doc->GetDeviceParams());

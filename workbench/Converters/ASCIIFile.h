@@ -11,9 +11,11 @@
 // column separator (the first line holding a TAB or ";" decides; the converter keeps it
 // for later saves and loads), parses every line it can and resamples the points linearly
 // onto the channel's grid: the last line's time T gives the divider D = Round(F T) div M
-// and the count N = Round(F T / (D + 1)) (F the board clock, M the points of channel A).
-// No separator, an unparsable last line, T not above 0, fewer than two points, no sample
-// in T, a divider beyond 32 bits or times that do not rise are EUnknownFile (the
+// and the count N = Round(F T / (D + 1)) (F the board clock, M the points of channel A),
+// the period (D + 1) N / F, and the samples lie on the grid the generator gives that
+// period, so that generating the document keeps them. No separator, an unparsable last
+// line, T not above 0, fewer than two points, no sample in T, a divider beyond 32 bits,
+// a period the user set cannot hold or times that do not rise are EUnknownFile (the
 // unknown-file text, then a line naming the fault). Nothing is generated while the
 // document is built; the open action generates it.
 // Saving writes t_i = i (D + 1) / F and the sample with 15 significant digits in the

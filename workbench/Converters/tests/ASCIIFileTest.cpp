@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -264,6 +265,29 @@ TEST_F(ASCIIFile, LoadedSignalRegeneratesWithoutMoving) {
   SetGeneratorsDB(nullptr);
 }
 
+TEST_F(ASCIIFile, EveryLastTimeGivesAGridThatRegeneratesUnchanged) {
+  fakes::TStandInGeneratorsUI ui;
+  SetGeneratorsDB(std::make_unique<TGeneratorsDB>(ui));
+  bool failed = true;
+  RegisterGenerators(GetUserGeneratorClasses(failed));
+  // Last times whose divider and count by the file's rule are not the generator's for the
+  // period they give, beside ones where both agree.
+  for (double t : {3.2768e-3, 9.8304e-3, 24.36228514, 50.0, 1e-3, 0.1, 655.36e-6, 99.0}) {
+    SCOPED_TRACE(t);
+    char text[128];
+    std::snprintf(text, sizeof text, "0\t0\r\n%.17g\t1\r\n%.17g\t-1\r\n", t / 2, t);
+    auto doc = LoadText(text);
+    ASSERT_NE(doc, nullptr);
+    const uint32_t divider = doc->GetDivider();
+    const std::vector<double> loaded = Values(doc->GetData());
+    EXPECT_NEAR(loaded[loaded.size() / 2], 1, 1e-3);
+    doc->Generate();
+    EXPECT_EQ(doc->GetDivider(), divider);
+    EXPECT_EQ(Values(doc->GetData()), loaded);
+  }
+  SetGeneratorsDB(nullptr);
+}
+
 TEST_F(ASCIIFile, DetectedSeparatorIsKeptForTheNextSave) {
   std::vector<std::string_view> none = {"a b", "1 2"};
   converter.SetColumnSeparator('\t');
@@ -294,6 +318,8 @@ TEST_F(ASCIIFile, BadFilesAreUnknownWithTheirFault) {
       {"last time negative", "0;1\r\n-1;2\r\n", "Sample time"},
       {"one point", "Time;Value\r\n0,001;1\r\n0.001;1\r\n", "Points: 1"},
       {"divider", "0;1\r\n1e7;2\r\n", "Divider"},
+      {"longer than a period can be", "0;1\r\n1000;2\r\n", "Sample time: 1000"},
+      {"shorter than a period can be", "0;1\r\n2e-8;2\r\n", "Sample time: 2E-8"},
       {"falling times", "0;1\r\n0.002;2\r\n0.001;3\r\n0.003;1\r\n", "rise"},
       {"equal times", "0;1\r\n0.001;2\r\n0.001;3\r\n0.002;1\r\n", "rise"},
   };
