@@ -7,9 +7,12 @@
 //   BitValue(N)                2^(N and 31) as uint32
 //   CeilLog2(N)                smallest k in 0..32 with N <= 2^k (0 for N <= 1)
 //   Round, RoundL              nearest integer, halves to even (never std::round)
+//   RoundChecked               RoundL of a value from outside: beyond 64 bits EInvalidOp
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "Units/Exceptions.h"
 
 namespace Units {
 
@@ -39,5 +42,9 @@ inline uint32_t CeilLog2(uint32_t n) {
 // Half to even in the default rounding mode. Callers keep the value within range.
 inline int64_t Round(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 inline int64_t RoundL(long double x) { return static_cast<int64_t>(std::nearbyintl(x)); }
+inline int64_t RoundChecked(long double x) {
+  if (!(std::fabs(x) < 9.2e18L)) throw EInvalidOp();
+  return RoundL(x);
+}
 
 }  // namespace Units

@@ -5,6 +5,7 @@
 
 #include "Reposit/GeneratorLimits.h"
 #include "Reposit/ModulationTables.h"
+#include "Units/Utils.h"
 #include "Units/Win1251.h"
 
 namespace workbench {
@@ -118,8 +119,7 @@ double TViewableData::IndexToTime(int64_t index) const {
 
 int64_t TViewableData::TimeToIndex(double time) const {
   const long double x = static_cast<long double>(time) / GetDeviceParams().GetSamplePeriod();
-  if (!(std::fabs(x) < 9.2e18L)) throw Units::EInvalidOp();
-  return static_cast<int64_t>(std::nearbyintl(x));
+  return Units::RoundChecked(x);
 }
 
 TDoubleRect TViewableData::GetFullRect() const {

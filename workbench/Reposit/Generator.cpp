@@ -5,17 +5,14 @@
 
 #include "Reposit/GeneratorLimits.h"
 #include "Units/FloatChecks.h"
+#include "Units/Utils.h"
 
 namespace workbench {
 
 KORVEX_DEFINE_CLASS(TGenerator, Units::TObject)
 
 namespace {
-// Nearest integer, halves to even; a value beyond the 64-bit range is an invalid operation.
-int64_t RoundIndex(long double x) {
-  if (!(std::fabs(x) < 9.2e18L)) throw Units::EInvalidOp();
-  return static_cast<int64_t>(std::nearbyintl(x));
-}
+using Units::RoundChecked;
 
 uint32_t SampleCount(int64_t n, const Units::TData& data) {
   KORVEX_ASSERT(n >= 0 && n <= static_cast<int64_t>(data.GetMaxCount()));
@@ -35,7 +32,7 @@ int32_t TGenerator::GetIcon() {
 
 int64_t TGenerator::TimeToIndex(double t) const {
   KORVEX_ASSERT(deviceParams_ != nullptr);
-  return RoundIndex(static_cast<long double>(t) / deviceParams_->GetSamplePeriod());
+  return RoundChecked(static_cast<long double>(t) / deviceParams_->GetSamplePeriod());
 }
 
 void TGenerator::StoreSamples(int32_t, int32_t, const Units::TData&, double) {}
@@ -62,7 +59,7 @@ void TGenerator::UpdateLength() {
   if (deviceParams_->Mode() == 0) {
     Units::TData& data = deviceParams_->Samples();
     const long double n = static_cast<long double>(params_->GetLength()) / deviceParams_->GetSamplePeriod();
-    data.SetCount(SampleCount(RoundIndex(n), data));
+    data.SetCount(SampleCount(RoundChecked(n), data));
   }
 }
 
@@ -78,12 +75,12 @@ void TGenerator::Execute() {
     data.SetCount(GeneratorLimits().GetMaxPoints(0));
   } else {
     const long double n = static_cast<long double>(params_->GetLength()) / dp.GetSamplePeriod();
-    data.SetCount(SampleCount(RoundIndex(n), data));
+    data.SetCount(SampleCount(RoundChecked(n), data));
   }
   data.ZeroFill();
 
   const double t = dp.GetSamplePeriod();
-  const int64_t perPeriod = RoundIndex((1.0L / params_->Frequency()) / t);
+  const int64_t perPeriod = RoundChecked((1.0L / params_->Frequency()) / t);
   params_->SetRealFrequency(static_cast<double>((1.0L / t) / perPeriod));
   Units::CheckFpuFlags();
 
@@ -103,9 +100,9 @@ void TGenerator::FillRange(double t0, double t1) {
 
   int64_t period;
   if (dp.Mode() == 0)
-    period = RoundIndex((1.0L / t) / params_->Frequency());
+    period = RoundChecked((1.0L / t) / params_->Frequency());
   else if (dp.BaseFrequency() > 0)
-    period = RoundIndex((static_cast<long double>(count) / params_->Frequency()) / params_->GetLength());
+    period = RoundChecked((static_cast<long double>(count) / params_->Frequency()) / params_->GetLength());
   else
     period = 100;
   KORVEX_ASSERT(period >= 1 && period <= static_cast<int64_t>(data.GetMaxCount()));
@@ -114,7 +111,7 @@ void TGenerator::FillRange(double t0, double t1) {
   const int64_t iEnd = std::min(TimeToIndex(t1), count - 1);
   KORVEX_ASSERT(i0 >= 0);
   const int64_t n = iEnd - i0 + 1;
-  const int64_t o = RoundIndex(static_cast<long double>(params_->GetStartTime()) / t + i0) % period;
+  const int64_t o = RoundChecked(static_cast<long double>(params_->GetStartTime()) / t + i0) % period;
   KORVEX_ASSERT(o >= 0);
   const int64_t m = n + o - 1;
 

@@ -42,6 +42,10 @@ TEST(Utils, RoundIsHalfToEven) {
   } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {-3.6, -4}};
   for (auto c : cases) EXPECT_EQ(Round(c.x), c.r) << c.x;
   EXPECT_EQ(RoundL(0.5L * 5), 2);
+  EXPECT_EQ(RoundChecked(-2.5L), -2);
+  EXPECT_EQ(RoundChecked(9.1e18L), 9100000000000000000);
+  for (long double bad : {9.3e18L, -1e300L, static_cast<long double>(NAN), static_cast<long double>(INFINITY)})
+    EXPECT_THROW(RoundChecked(bad), EInvalidOp) << static_cast<double>(bad);
 }
 
 TEST(FloatChecks, FaultsBecomeTheirExceptions) {
