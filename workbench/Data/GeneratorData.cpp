@@ -266,8 +266,10 @@ std::unique_ptr<TGeneratorData> TGeneratorData::CopySelection() {
   const double m0 = MarkerTime(0);
   const double m1 = MarkerTime(1);
   TSignalParams& p = *copy->GetParams();
+  // A plain set's samples begin at its start time; a free-form set's at its first segment.
+  const double start = AsFreeForm(params_.get()) ? m0 : params_->GetStartTime() + m0;
   p.SetWholePeriod(false);
-  p.SetStartTime(m0);
+  p.SetStartTime(start);
   p.SetLength(m1 - m0);
   own.Restore();
   copy->SetGenerationEnabled(true);

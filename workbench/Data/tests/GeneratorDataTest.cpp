@@ -523,6 +523,16 @@ TEST_F(GeneratorData, SpansBeyondTheFirstPeriodKeepTheirPhase) {
   ASSERT_EQ(part->GetCount(), 200u);
   EXPECT_NEAR(part->GetData().Doubles()[0], crest, 1e-12);
 
+  // A window that starts at the crest itself: the copy starts where the selection does.
+  TGeneratorData shifted;
+  shifted.SetParams(Part(8 * us, 1 * us).get());
+  EXPECT_NEAR(shifted.GetData().Doubles()[0], crest, 1e-12);
+  Select(shifted, 0, 2 * us);
+  part = shifted.CopySelection();
+  ASSERT_NE(part, nullptr);
+  EXPECT_NEAR(part->GetParams()->GetStartTime(), 1 * us, 1e-15);
+  EXPECT_NEAR(part->GetData().Doubles()[0], crest, 1e-12);
+
   // Cutting 1 us to 9 us leaves a tail that starts at the crest as well.
   Select(doc, 1 * us, 9 * us);
   doc.DeleteSelection();
