@@ -19,30 +19,6 @@ std::function<void(bool busy)> TGeneratorData::BusyCursor;
 
 namespace {
 
-// The generator holds the set and the settings for the scope only; what it held before
-// (a generator that lends itself to a free-form fill) comes back on every path.
-class TBinding {
- public:
-  TBinding(TGenerator& gen, TSignalParams* params, TDeviceParams* settings)
-      : gen_(gen), params_(gen.Params()), settings_(gen.DeviceParams()) {
-    gen_.SetParams(nullptr);
-    gen_.SetDeviceParams(settings);
-    gen_.SetParams(params);
-  }
-  ~TBinding() {
-    gen_.SetParams(nullptr);
-    gen_.SetDeviceParams(settings_);
-    gen_.SetParams(params_);
-  }
-  TBinding(const TBinding&) = delete;
-  TBinding& operator=(const TBinding&) = delete;
-
- private:
-  TGenerator& gen_;
-  TSignalParams* params_;
-  TDeviceParams* settings_;
-};
-
 class TBusy {
  public:
   TBusy() {
@@ -144,7 +120,7 @@ void TGeneratorData::Generate() {
   if (!params_ || !generator_) {
     dp.Samples().SetCount(0);
   } else {
-    TBinding binding(*generator_, params_.get(), &dp);
+    TGeneratorBinding binding(*generator_, params_.get(), &dp);
     generator_->Execute();
   }
   const TDoubleRect full = GetFullRect();
@@ -175,7 +151,7 @@ void TGeneratorData::ParamsLimitsChanged(Units::TObject*) {
   fitView_ = 1;
   if (!generator_) BindGenerator();
   if (generator_) {
-    TBinding binding(*generator_, params_.get(), &dp);
+    TGeneratorBinding binding(*generator_, params_.get(), &dp);
     generator_->UpdateLength();
   }
   ClampPointers();
@@ -399,7 +375,7 @@ void TGeneratorData::StoreSamples(const Units::TData& data) {
     timeScale = 1 / span;
   }
   {
-    TBinding binding(*generator_, params_.get(), &dp);
+    TGeneratorBinding binding(*generator_, params_.get(), &dp);
     generator_->StoreSamples(0, static_cast<int32_t>(data.Count()), data, timeScale);
   }
   Generate();

@@ -12,30 +12,6 @@ namespace workbench {
 KORVEX_DEFINE_CLASS(TFreeFormGenerator, TGenerator)
 
 namespace {
-// Lends a generator to a segment and gives it back its bindings afterwards.
-class TBorrowed {
- public:
-  TBorrowed(TGenerator& g, TSignalParams* params, TDeviceParams* settings)
-      : g_(g), params_(g.Params()), settings_(g.DeviceParams()) {
-    // No set while the settings change, so that a kind's class check sees a matching pair.
-    g_.SetParams(nullptr);
-    g_.SetDeviceParams(settings);
-    g_.SetParams(params);
-  }
-  ~TBorrowed() {
-    g_.SetParams(nullptr);
-    g_.SetDeviceParams(settings_);
-    g_.SetParams(params_);
-  }
-  TBorrowed(const TBorrowed&) = delete;
-  TBorrowed& operator=(const TBorrowed&) = delete;
-
- private:
-  TGenerator& g_;
-  TSignalParams* params_;
-  TDeviceParams* settings_;
-};
-
 TGenerator* GeneratorOf(const TSignalParams& segment) {
   TGeneratorsDB* db = GeneratorsDB();
   return db ? db->GeneratorFor(&segment) : nullptr;
@@ -85,7 +61,7 @@ void TFreeFormGenerator::FillRange(double t0, double t1) {
       const int64_t held = static_cast<int64_t>(w.Samples().Count());
       const int64_t copied = std::min(k, held - first);
       if (copied > 0) {
-        TBorrowed borrowed(*g, &s, &w);
+        TGeneratorBinding borrowed(*g, &s, &w);
         g->FillRange(lo, hi);
         samples.WriteItems(w.Samples().ItemPtr(static_cast<int32_t>(first)), static_cast<int32_t>(idx),
                            static_cast<int32_t>(copied));
@@ -108,7 +84,7 @@ void TFreeFormGenerator::StoreSamples(int32_t startIndex, int32_t count, const U
     TSignalParams& segment = ff.GetSegment(i);
     const int64_t k = Units::RoundL(segment.GetLength() * static_cast<long double>(count) / total);
     if (TGenerator* g = GeneratorOf(segment)) {
-      TBorrowed borrowed(*g, &segment, channel);
+      TGeneratorBinding borrowed(*g, &segment, channel);
       g->StoreSamples(static_cast<int32_t>(s), static_cast<int32_t>(k), samples, timeScale);
     }
     s += k;

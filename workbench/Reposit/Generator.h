@@ -70,4 +70,29 @@ class TGenerator : public Units::TObject {
   bool iconLoaded_ = false;
 };
 
+// Binds a generator to a set and channel settings for one call; the generator gets back
+// what it held before, also when the call fails. The set is unbound while the settings
+// change, so that a kind's class check always sees a matching pair.
+class TGeneratorBinding {
+ public:
+  TGeneratorBinding(TGenerator& generator, TSignalParams* params, TDeviceParams* settings)
+      : generator_(generator), params_(generator.Params()), settings_(generator.DeviceParams()) {
+    generator_.SetParams(nullptr);
+    generator_.SetDeviceParams(settings);
+    generator_.SetParams(params);
+  }
+  ~TGeneratorBinding() {
+    generator_.SetParams(nullptr);
+    generator_.SetDeviceParams(settings_);
+    generator_.SetParams(params_);
+  }
+  TGeneratorBinding(const TGeneratorBinding&) = delete;
+  TGeneratorBinding& operator=(const TGeneratorBinding&) = delete;
+
+ private:
+  TGenerator& generator_;
+  TSignalParams* params_;
+  TDeviceParams* settings_;
+};
+
 }  // namespace workbench
