@@ -295,8 +295,12 @@ void TGeneratorData::Insert(const TGeneratorData& source, int32_t insertType) {
   auto w = std::make_unique<TFreeFormParams>();
   if (params_) w->Assign(params_.get());
 
+  // Pointer 0 lies in the window of a free-form set; W counts from the first segment.
   double t = 0;
-  if (insertType == 2 && GetPointer(0).Placed && params_) t = ParamTimeOfPointer0(params_->GetLength());
+  if (insertType == 2 && GetPointer(0).Placed && params_) {
+    t = ParamTimeOfPointer0(params_->GetLength());
+    if (AsFreeForm(params_.get())) t += params_->GetStartTime();
+  }
 
   int32_t index = 0;
   if (insertType == 0) {
@@ -338,6 +342,8 @@ void TGeneratorData::Insert(const TGeneratorData& source, int32_t insertType) {
     w->Insert(index, src->Clone());
   }
   if (w->Count() == 0) return;
+  // A window the target had would leave the inserted pieces outside it: show them all.
+  w->SetWholePeriod(true);
   suspend.Restore();
   SetParams(w.get());
 }

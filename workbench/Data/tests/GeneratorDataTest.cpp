@@ -617,6 +617,33 @@ TEST_F(GeneratorData, InsertPlacesTheSourceByTypeAndSplitsAtPointer0) {
   EXPECT_EQ(ff.GetParams(), before);
 }
 
+TEST_F(GeneratorData, InsertingIntoAWindowedFreeFormSignalShowsEveryPiece) {
+  TGeneratorData pulse;
+  auto p = std::make_unique<TPulseParams>();
+  p->SetFrequency(500e3);  // 2 us
+  pulse.SetParams(p.get());
+  // Two segments of 2 us shown from 1 us for 2 us, as a file may hold them.
+  auto windowed = FreeForm({2 * us, 2 * us});
+  windowed->SetWholePeriod(false);
+  windowed->SetStartTime(1 * us);
+  windowed->SetLength(2 * us);
+
+  TGeneratorData doc;
+  doc.SetParams(windowed.get());
+  doc.Insert(pulse, 0);
+  ExpectSegments(doc.GetParams(), {{"TSineParams", 0, 2}, {"TSineParams", 0, 2}, {"TPulseParams", 0, 2}});
+  EXPECT_NEAR(doc.GetParams()->GetStartTime() / us, 0, 1e-9);
+  EXPECT_NEAR(doc.GetParams()->GetLength() / us, 6, 1e-9);
+
+  // Pointer 0 half a microsecond into the window is 1.5 us into the segments.
+  TGeneratorData at;
+  at.SetParams(windowed.get());
+  PlacePointer0(at, 0.5 * us);
+  at.Insert(pulse, 2);
+  ExpectSegments(at.GetParams(), {{"TSineParams", 0, 1.5}, {"TPulseParams", 0, 2},
+                                  {"TSineParams", 1.5, 0.5}, {"TSineParams", 0, 2}});
+}
+
 TEST_F(GeneratorData, PastingACopiedSpanOfAFreeFormSignalTakesItsPieces) {
   TGeneratorData doc;
   doc.SetParams(FreeForm({2 * us, 2 * us}).get());
