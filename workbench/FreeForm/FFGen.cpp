@@ -32,11 +32,16 @@ void TFreeFormGenerator::FillRange(double t0, double t1) {
   const double p = 1 / ff.Frequency();
   const uint8_t mode = channel.Mode();
   const double b = channel.BaseFrequency();
+  double start = ff.GetStartTime();
   if (mode != 0) {
     t0 = t0 / p / b;
     t1 = t1 / p / b;
+    start = start / p / b;
   }
   int64_t idx = TimeToIndex(t0);
+  // The set's own window (a copied span) starts within its segments.
+  t0 += start;
+  t1 += start;
   for (int32_t i = 0; i < ff.Count(); ++i) {
     TSignalParams& s = ff.GetSegment(i);
     double len = s.GetLength();

@@ -151,6 +151,21 @@ TEST_F(FreeFormGenerator, WindowStartingInsideASegmentTakesItFromItsPhase) {
   EXPECT_EQ(t[120], -7);
 }
 
+TEST_F(FreeFormGenerator, ASetsOwnWindowShowsTheSegmentsItCovers) {
+  AddSegment<TSineParams>(1e-3);
+  TRampParams& ramp = AddSegment<TRampParams>(1e-3);
+  // A copied span: the second segment only.
+  ff.SetWholePeriod(false);
+  ff.SetStartTime(1e-3);
+  ff.SetLength(1e-3);
+  Bind();
+  gen->Execute();
+  const std::vector<double> s = Samples();
+  ASSERT_EQ(s.size(), 100u);
+  const std::vector<double> rp = Period(ramp, 100);
+  for (size_t i = 0; i < 99; ++i) ASSERT_EQ(s[i], rp[i]) << i;
+}
+
 TEST_F(FreeFormGenerator, DirectSynthesisKeepsTheProportions) {
   TSineParams& sine = AddSegment<TSineParams>(1e-3);
   TRampParams& ramp = AddSegment<TRampParams>(1e-3);
