@@ -186,6 +186,31 @@ inline void Butterflies(TComplex* top, TComplex* bottom, const double* w, uint32
   }
 }
 
+// The last two stages together, on blocks of four items: the stage of span 2 with its
+// twiddles w2[0], w2[1], then the stage of span 1 with w1[0]. The operations are those of
+// the two stages one after the other.
+void LastTwoStages(TComplex* d, uint32_t n, const double* w2, const double* w1) {
+  const __m128d w20 = _mm_loadu_pd(w2), w21 = _mm_loadu_pd(w2 + 2), w10 = _mm_loadu_pd(w1);
+  for (uint32_t i = 0; i < n; i += 4) {
+    const __m128 a = _mm_loadu_ps(&d[i].Re);      // x0 x1
+    const __m128 c = _mm_loadu_ps(&d[i + 2].Re);  // x2 x3
+    const __m128 y01 = _mm_add_ps(a, c);
+    const __m128 diff = _mm_sub_ps(a, c);
+    const __m128 y23 = _mm_movelh_ps(
+        _mm_cvtpd_ps(ComplexMulPd(_mm_cvtps_pd(diff), w20)),
+        _mm_cvtpd_ps(ComplexMulPd(_mm_cvtps_pd(_mm_movehl_ps(diff, diff)), w21)));
+    const __m128 lo = _mm_movelh_ps(y01, y23);  // y0 y2
+    const __m128 hi = _mm_movehl_ps(y23, y01);  // y1 y3
+    const __m128 z02 = _mm_add_ps(lo, hi);
+    const __m128 e = _mm_sub_ps(lo, hi);
+    const __m128 z13 = _mm_movelh_ps(
+        _mm_cvtpd_ps(ComplexMulPd(_mm_cvtps_pd(e), w10)),
+        _mm_cvtpd_ps(ComplexMulPd(_mm_cvtps_pd(_mm_movehl_ps(e, e)), w10)));
+    _mm_storeu_ps(&d[i].Re, _mm_movelh_ps(z02, z13));      // z0 z1
+    _mm_storeu_ps(&d[i + 2].Re, _mm_movehl_ps(z13, z02));  // z2 z3
+  }
+}
+
 // The same butterflies four at a time, for processors with AVX; the operations and their
 // rounding are those above.
 __attribute__((target("avx"))) void ButterfliesAvx(TComplex* top, TComplex* bottom,
@@ -221,7 +246,9 @@ void TFFTFrequency::Transform(bool forward) {
   const auto& tables = *twiddles_;
   const double* w = forward ? tables.stagedForward.data() : tables.stagedInverse.data();
 
-  for (uint32_t s = 0; s < k; ++s) {
+  // Orders of 2 and more end with the two smallest stages done together.
+  const uint32_t separate = k >= 2 ? k - 2 : k;
+  for (uint32_t s = 0; s < separate; ++s) {
     const uint32_t half = uint32_t{1} << (k - s - 1);
     if (HaveAvx && half >= 4) {
       for (uint32_t group = 0; group < n; group += 2 * half)
@@ -232,6 +259,7 @@ void TFFTFrequency::Transform(bool forward) {
     }
     w += 2 * size_t{half};
   }
+  if (separate < k) LastTwoStages(d, n, w, w + 4);
 
   for (const auto& [i, j] : tables.swaps) std::swap(d[i], d[j]);
 
