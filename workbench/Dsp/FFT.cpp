@@ -188,9 +188,11 @@ inline void Butterflies(TComplex* top, TComplex* bottom, const double* w, uint32
 
 // The last two stages together, on blocks of four items: the stage of span 2 with its
 // twiddles w2[0], w2[1], then the stage of span 1 with w1[0]. The operations are those of
-// the two stages one after the other.
-void LastTwoStages(TComplex* d, uint32_t n, const double* w2, const double* w1) {
+// the two stages one after the other; each result is then multiplied by scale (the
+// forward transform's 1/N, a power of two, which the reordering after it does not change).
+void LastTwoStages(TComplex* d, uint32_t n, const double* w2, const double* w1, float scale) {
   const __m128d w20 = _mm_loadu_pd(w2), w21 = _mm_loadu_pd(w2 + 2), w10 = _mm_loadu_pd(w1);
+  const __m128 factor = _mm_set1_ps(scale);
   for (uint32_t i = 0; i < n; i += 4) {
     const __m128 a = _mm_loadu_ps(&d[i].Re);      // x0 x1
     const __m128 c = _mm_loadu_ps(&d[i + 2].Re);  // x2 x3
@@ -201,11 +203,11 @@ void LastTwoStages(TComplex* d, uint32_t n, const double* w2, const double* w1) 
         _mm_cvtpd_ps(ComplexMulPd(_mm_cvtps_pd(_mm_movehl_ps(diff, diff)), w21)));
     const __m128 lo = _mm_movelh_ps(y01, y23);  // y0 y2
     const __m128 hi = _mm_movehl_ps(y23, y01);  // y1 y3
-    const __m128 z02 = _mm_add_ps(lo, hi);
+    const __m128 z02 = _mm_mul_ps(_mm_add_ps(lo, hi), factor);
     const __m128 e = _mm_sub_ps(lo, hi);
-    const __m128 z13 = _mm_movelh_ps(
+    const __m128 z13 = _mm_mul_ps(_mm_movelh_ps(
         _mm_cvtpd_ps(ComplexMulPd(_mm_cvtps_pd(e), w10)),
-        _mm_cvtpd_ps(ComplexMulPd(_mm_cvtps_pd(_mm_movehl_ps(e, e)), w10)));
+        _mm_cvtpd_ps(ComplexMulPd(_mm_cvtps_pd(_mm_movehl_ps(e, e)), w10))), factor);
     _mm_storeu_ps(&d[i].Re, _mm_movelh_ps(z02, z13));      // z0 z1
     _mm_storeu_ps(&d[i + 2].Re, _mm_movehl_ps(z13, z02));  // z2 z3
   }
@@ -259,13 +261,13 @@ void TFFTFrequency::Transform(bool forward) {
     }
     w += 2 * size_t{half};
   }
-  if (separate < k) LastTwoStages(d, n, w, w + 4);
+  // Division by a power of two: multiplying by its exact reciprocal rounds the same.
+  const float inverse = 1.0f / static_cast<float>(n);
+  if (separate < k) LastTwoStages(d, n, w, w + 4, forward ? inverse : 1.0f);
 
   for (const auto& [i, j] : tables.swaps) std::swap(d[i], d[j]);
 
-  if (forward) {
-    // Division by a power of two: multiplying by its exact reciprocal rounds the same.
-    const float inverse = 1.0f / static_cast<float>(n);
+  if (forward && separate == k) {
     for (uint32_t i = 0; i < n; ++i) {
       d[i].Re *= inverse;
       d[i].Im *= inverse;
