@@ -5,7 +5,7 @@
 //   unload                       -> "unloaded" | "still loaded"
 //   list                         -> "devices <number>..." (kept for @0, @1, ...)
 //   next <device>                -> "next <number>"
-//   spec <device>                -> "spec <224 hex digits>" | "spec null"
+//   record <device>              -> "record <224 hex digits>" | "record null"
 //   show <device>                -> the record's fields in words
 //   attach <device> <handler>    -> "attach <key>"
 //   detach <key>                 -> "detach <result>"
@@ -109,7 +109,7 @@ class Host {
     if (cmd == "list") return List();
     if (cmd == "next" && args.size() == 1)
       return "next " + std::to_string(plugin_.GetNextDeviceID(Device(args[0])));
-    if (cmd == "spec" && args.size() == 1) return Spec(Device(args[0]));
+    if (cmd == "record" && args.size() == 1) return Record(Device(args[0]));
     if (cmd == "show" && args.size() == 1) return Show(Device(args[0]));
     if (cmd == "attach" && args.size() == 2) {
       auto handler = reinterpret_cast<const void*>(static_cast<uintptr_t>(Number(args[1])));
@@ -149,11 +149,11 @@ class Host {
     return out;
   }
 
-  std::string Spec(uint32_t device) {
-    const DeviceSpecification* spec = plugin_.GetDeviceSpecificationInfo(device);
-    if (!spec) return "spec null";
-    const auto* bytes = reinterpret_cast<const unsigned char*>(spec);
-    std::string out = "spec ";
+  std::string Record(uint32_t device) {
+    const DeviceSpecification* record = plugin_.GetDeviceSpecificationInfo(device);
+    if (!record) return "record null";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+    std::string out = "record ";
     char hex[3];
     for (size_t i = 0; i < sizeof(DeviceSpecification); ++i) {
       std::snprintf(hex, sizeof hex, "%02x", bytes[i]);

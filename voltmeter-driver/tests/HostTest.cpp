@@ -54,15 +54,15 @@ constexpr const char* kUnknown = "4294967280";  // a device number the driver ne
 
 TEST(HollinHost, ListWalksTheOneImitationBoard) {
   auto answers = RunHost({"list", "next @0", "next 0", std::string("next ") + kUnknown,
-                          std::string("spec ") + kUnknown, std::string("count ") + kUnknown,
-                          std::string("attach ") + kUnknown + " 5", "count 0", "spec 0"});
+                          std::string("record ") + kUnknown, std::string("count ") + kUnknown,
+                          std::string("attach ") + kUnknown + " 5", "count 0", "record 0"});
   auto devices = Split(answers[0], ' ');
   ASSERT_EQ(devices.size(), 2u) << answers[0];
   EXPECT_EQ(devices[0], "devices");
   EXPECT_NE(devices[1], "0");
   EXPECT_EQ(answers[1], "next 0");
   EXPECT_EQ(answers[2], "next " + devices[1]);
-  const char* rest[] = {"next 0", "spec null", "count 0", "attach -1", "count 0", "spec null"};
+  const char* rest[] = {"next 0", "record null", "count 0", "attach -1", "count 0", "record null"};
   for (size_t i = 0; i < std::size(rest); ++i) EXPECT_EQ(answers[3 + i], rest[i]);
 }
 
@@ -81,7 +81,7 @@ void Put(std::string& hex, T value) {
 
 TEST(HollinHost, SpecificationRecordOfTheImitationBoard) {
   // Calibration reads as zeros: every offset stays 0.0, every gain becomes 1.0, kind 2.
-  std::string want = "spec ";
+  std::string want = "record ";
   Put<int32_t>(want, 32768);
   Put<int32_t>(want, 100000);
   Put<int32_t>(want, 65535);
@@ -94,8 +94,8 @@ TEST(HollinHost, SpecificationRecordOfTheImitationBoard) {
   Put<uint32_t>(want, 0);
   for (int ch = 0; ch < 4; ++ch) Put<double>(want, 0.0);
   for (int ch = 0; ch < 4; ++ch) Put<double>(want, 1.0);
-  ASSERT_EQ(want.size(), 5u + 2 * 112);
-  auto answers = RunHost({"list", "spec @0"});
+  ASSERT_EQ(want.size(), std::string("record ").size() + 2 * 112);
+  auto answers = RunHost({"list", "record @0"});
   EXPECT_EQ(answers[1], want);
 }
 
