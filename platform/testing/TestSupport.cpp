@@ -182,6 +182,11 @@ bool ChildProcess::WriteLine(const std::string& line) {
   return write(in_, l.data(), l.size()) == static_cast<ssize_t>(l.size());
 }
 
+std::string ChildProcess::Ask(const std::string& line, std::chrono::milliseconds timeout) {
+  if (!WriteLine(line)) return "<no answer>";
+  return ReadLine(timeout).value_or("<no answer>");
+}
+
 std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {

@@ -45,11 +45,6 @@ std::vector<std::string> RunHost(const std::vector<std::string>& commands) {
   return lines;
 }
 
-std::string Ask(ChildProcess& child, const std::string& line) {
-  EXPECT_TRUE(child.WriteLine(line));
-  return child.ReadLine().value_or("<no answer>");
-}
-
 constexpr const char* kUnknown = "4294967280";  // a device number the driver never hands out
 
 TEST(HollinHost, ListWalksTheOneImitationBoard) {
@@ -188,16 +183,16 @@ TEST(HollinHost, ByteCommandsLeaveTheHostsByteAndReadNothingBeyondIt) {
 
 TEST(HollinHost, NoBoardOtherProcessesCanClaimWhileThePluginIsLoaded) {
   ChildProcess host({Host()});
-  ASSERT_EQ(Ask(host, "load " + Plugin()), "loaded");
-  ASSERT_EQ(Split(Ask(host, "list"), ' ').size(), 2u);
+  ASSERT_EQ(host.Ask("load " + Plugin()), "loaded");
+  ASSERT_EQ(Split(host.Ask("list"), ' ').size(), 2u);
 
   ChildProcess claimer({Claimer()});
   ASSERT_TRUE(claimer.WaitForLine("ready"));
-  EXPECT_EQ(Ask(claimer, "lock 3"), "none");
+  EXPECT_EQ(claimer.Ask("lock 3"), "none");
 
-  EXPECT_EQ(Ask(host, "unload"), "unloaded");
-  EXPECT_EQ(Ask(claimer, "lock 3"), "locked 2");
-  EXPECT_EQ(Ask(claimer, "unlock"), "unlocked 1");
+  EXPECT_EQ(host.Ask("unload"), "unloaded");
+  EXPECT_EQ(claimer.Ask("lock 3"), "locked 2");
+  EXPECT_EQ(claimer.Ask("unlock"), "unlocked 1");
 }
 
 TEST(HollinHost, ExitingWithThePluginLoadedReleasesTheBoard) {
@@ -205,28 +200,28 @@ TEST(HollinHost, ExitingWithThePluginLoadedReleasesTheBoard) {
   ASSERT_TRUE(claimer.WaitForLine("ready"));
   auto answers = RunHost({"list"});  // the host ends without unloading
   EXPECT_EQ(Split(answers[0], ' ').size(), 2u);
-  EXPECT_EQ(Ask(claimer, "lock 3"), "locked 2");
+  EXPECT_EQ(claimer.Ask("lock 3"), "locked 2");
 }
 
 TEST(HollinHost, BoardHeldByAnotherProcessIsNotListed) {
   ChildProcess claimer({Claimer()});
   ASSERT_TRUE(claimer.WaitForLine("ready"));
-  ASSERT_EQ(Ask(claimer, "lock 3"), "locked 2");
+  ASSERT_EQ(claimer.Ask("lock 3"), "locked 2");
 
   ChildProcess host({Host()});
-  ASSERT_EQ(Ask(host, "load " + Plugin()), "loaded");
-  EXPECT_EQ(Ask(host, "list"), "devices");
-  EXPECT_EQ(Ask(host, "next 0"), "next 0");
-  EXPECT_EQ(Ask(host, "attach 1 1"), "attach -1");
-  EXPECT_EQ(Ask(host, "detach 0"), "detach 0");
-  EXPECT_EQ(Ask(host, "byte 0 0 7"), "byte 0 7");
+  ASSERT_EQ(host.Ask("load " + Plugin()), "loaded");
+  EXPECT_EQ(host.Ask("list"), "devices");
+  EXPECT_EQ(host.Ask("next 0"), "next 0");
+  EXPECT_EQ(host.Ask("attach 1 1"), "attach -1");
+  EXPECT_EQ(host.Ask("detach 0"), "detach 0");
+  EXPECT_EQ(host.Ask("byte 0 0 7"), "byte 0 7");
 
   // Released elsewhere, the board is found at the next load.
-  EXPECT_EQ(Ask(claimer, "unlock"), "unlocked 1");
-  EXPECT_EQ(Ask(host, "unload"), "unloaded");
-  EXPECT_EQ(Ask(host, "load " + Plugin()), "loaded");
-  EXPECT_EQ(Split(Ask(host, "list"), ' ').size(), 2u);
-  EXPECT_EQ(Ask(claimer, "lock 3"), "none");
+  EXPECT_EQ(claimer.Ask("unlock"), "unlocked 1");
+  EXPECT_EQ(host.Ask("unload"), "unloaded");
+  EXPECT_EQ(host.Ask("load " + Plugin()), "loaded");
+  EXPECT_EQ(Split(host.Ask("list"), ' ').size(), 2u);
+  EXPECT_EQ(claimer.Ask("lock 3"), "none");
 }
 
 }  // namespace

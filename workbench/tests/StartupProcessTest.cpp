@@ -42,10 +42,7 @@ struct Holder {
     process.CloseInput();
     process.Wait();
   }
-  std::string Ask(const std::string& request) {
-    process.WriteLine(request);
-    return process.ReadLine().value_or("(no answer)");
-  }
+  std::string Ask(const std::string& request) { return process.Ask(request); }
 };
 
 TEST(Startup, BoardClaimedElsewhereShowsTheMessageAndEndsWithoutAForm) {

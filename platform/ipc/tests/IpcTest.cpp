@@ -28,11 +28,6 @@ std::unique_ptr<ChildProcess> Probe() {
   return child;
 }
 
-std::string Ask(ChildProcess& child, const std::string& command) {
-  child.WriteLine(command);
-  return child.ReadLine().value_or("<no answer>");
-}
-
 std::string ShmPath(const std::string& name) {
   return "/dev/shm/" + korvex::ipc::ObjectName(name);
 }
@@ -100,24 +95,24 @@ TEST(IpcSharedMemory, RefusesALockFileOthersCouldUse) {
 
 TEST(IpcSharedMemory, LivesWhileAProcessHoldsItAndStartsFreshAfterAllAreKilled) {
   auto a = Probe();
-  EXPECT_EQ(Ask(*a, "memory slots 84"), "created");
-  EXPECT_EQ(Ask(*a, "put 5 99"), "ok");
+  EXPECT_EQ(a->Ask("memory slots 84"), "created");
+  EXPECT_EQ(a->Ask("put 5 99"), "ok");
   auto b = Probe();
-  EXPECT_EQ(Ask(*b, "existing slots 84"), "opened");
-  EXPECT_EQ(Ask(*b, "get 5"), "99");
+  EXPECT_EQ(b->Ask("existing slots 84"), "opened");
+  EXPECT_EQ(b->Ask("get 5"), "99");
   a->Kill();
   a->Wait();
   auto c = Probe();
-  EXPECT_EQ(Ask(*c, "memory slots 84"), "opened");
-  EXPECT_EQ(Ask(*c, "get 5"), "99");
+  EXPECT_EQ(c->Ask("memory slots 84"), "opened");
+  EXPECT_EQ(c->Ask("get 5"), "99");
   b->Kill();
   c->Kill();
   b->Wait();
   c->Wait();
   auto d = Probe();
-  EXPECT_EQ(Ask(*d, "existing slots 84"), "none");
-  EXPECT_EQ(Ask(*d, "memory slots 84"), "created");
-  EXPECT_EQ(Ask(*d, "get 5"), "0");
+  EXPECT_EQ(d->Ask("existing slots 84"), "none");
+  EXPECT_EQ(d->Ask("memory slots 84"), "created");
+  EXPECT_EQ(d->Ask("get 5"), "0");
 }
 
 TEST(IpcEvent, AutoResetAndCreatedSignalled) {
@@ -145,17 +140,17 @@ TEST(IpcEvent, WaitReturnsWhenAnotherThreadSets) {
 TEST(IpcEvent, HasNoOwnerAcrossProcesses) {
   auto a = Probe();
   auto b = Probe();
-  EXPECT_EQ(Ask(*a, "event station"), "created");
-  EXPECT_EQ(Ask(*b, "event station"), "opened");
-  EXPECT_EQ(Ask(*a, "wait"), "taken");
-  EXPECT_EQ(Ask(*b, "trywait"), "busy");
-  EXPECT_EQ(Ask(*b, "set"), "set");  // released by a process that never took it
-  EXPECT_EQ(Ask(*b, "trywait"), "taken");
+  EXPECT_EQ(a->Ask("event station"), "created");
+  EXPECT_EQ(b->Ask("event station"), "opened");
+  EXPECT_EQ(a->Ask("wait"), "taken");
+  EXPECT_EQ(b->Ask("trywait"), "busy");
+  EXPECT_EQ(b->Ask("set"), "set");  // released by a process that never took it
+  EXPECT_EQ(b->Ask("trywait"), "taken");
   b->WriteLine("exit");
   b->Wait();
   // b took it and left without setting; a may still be waiting for a live holder
   // only: b is gone, so a takes it over.
-  EXPECT_EQ(Ask(*a, "wait"), "taken");
+  EXPECT_EQ(a->Ask("wait"), "taken");
 }
 
 TEST(IpcEvent, AHolderKilledDoesNotHangTheNextWaiter) {
@@ -163,14 +158,14 @@ TEST(IpcEvent, AHolderKilledDoesNotHangTheNextWaiter) {
     SCOPED_TRACE(reaped ? "holder reaped" : "holder left a zombie");
     auto holder = Probe();
     auto waiter = Probe();
-    EXPECT_EQ(Ask(*holder, "event lock" + std::to_string(reaped)), "created");
-    EXPECT_EQ(Ask(*waiter, "event lock" + std::to_string(reaped)), "opened");
-    EXPECT_EQ(Ask(*holder, "wait"), "taken");
-    EXPECT_EQ(Ask(*waiter, "trywait"), "busy");
+    EXPECT_EQ(holder->Ask("event lock" + std::to_string(reaped)), "created");
+    EXPECT_EQ(waiter->Ask("event lock" + std::to_string(reaped)), "opened");
+    EXPECT_EQ(holder->Ask("wait"), "taken");
+    EXPECT_EQ(waiter->Ask("trywait"), "busy");
     waiter->WriteLine("wait");
     holder->Kill();
     if (reaped) holder->Wait();
     EXPECT_EQ(waiter->ReadLine(std::chrono::seconds(20)), "taken");
-    EXPECT_EQ(Ask(*waiter, "trywait"), "busy");
+    EXPECT_EQ(waiter->Ask("trywait"), "busy");
   }
 }

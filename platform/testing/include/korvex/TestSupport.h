@@ -45,6 +45,9 @@ class ChildProcess {
 
   int Pid() const { return pid_; }
   bool WriteLine(const std::string& line);
+  // Writes a line and returns the answer line, or "<no answer>".
+  std::string Ask(const std::string& line,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The next output line (without "\n"); nullopt on end of output or time-out.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Reads lines until one equals `line`; false on end of output or time-out.
