@@ -7,4 +7,4 @@ source tools/setup.sh
 korvex_install_packages
 BUILD_TYPE="${BUILD_TYPE:-Release}" korvex_build
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" "$@"
