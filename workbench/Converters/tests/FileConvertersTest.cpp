@@ -12,45 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "ConverterStandIns.h"
 #include "Converters/FileConverters.h"
 #include "Data/ViewData.h"
 #include "Units/Exceptions.h"
 #include "korvex/TestSupport.h"
 
 namespace workbench {
-
-// Stand-ins with the document converter's and the text converter's filters and extensions.
-class TDocumentKindStandIn : public TFileConverter {
-  KORVEX_CLASS(TDocumentKindStandIn)
- public:
-  std::string GetFilter() const override { return "Sigmora files(*.sgm)|*.sgm"; }
-  bool Accepts(const std::string& ext) const override { return ext == ".sgm"; }
-  std::unique_ptr<TViewableData> Load(Units::TStream&) override { return nullptr; }
-  void Save(TViewableData&, Units::TStream&) override {}
-};
-KORVEX_DEFINE_CLASS(TDocumentKindStandIn, TFileConverter)
-
-class TTextKindStandIn : public TFileConverter {
-  KORVEX_CLASS(TTextKindStandIn)
- public:
-  std::string GetFilter() const override { return "ASCII files(*.txt;*.asc)|*.asc;*.txt"; }
-  bool Accepts(const std::string& ext) const override {
-    return ext == ".txt" || ext == ".asc" || ext.empty();
-  }
-  std::unique_ptr<TViewableData> Load(Units::TStream&) override { return nullptr; }
-  void Save(TViewableData&, Units::TStream&) override {}
-};
-KORVEX_DEFINE_CLASS(TTextKindStandIn, TFileConverter)
-
-class TAnyKindStandIn : public TFileConverter {
-  KORVEX_CLASS(TAnyKindStandIn)
- public:
-  std::string GetFilter() const override { return "Any(*.*)|*.*"; }
-  bool Accepts(const std::string&) const override { return true; }
-  std::unique_ptr<TViewableData> Load(Units::TStream&) override { return nullptr; }
-  void Save(TViewableData&, Units::TStream&) override {}
-};
-KORVEX_DEFINE_CLASS(TAnyKindStandIn, TFileConverter)
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "Units/Exceptions.h"
 #include "Units/StreamPrimitives.h"
 #include "korvex/TestSupport.h"
+#include "ConverterStandIns.h"
 
 namespace workbench {
 
@@ -27,19 +28,6 @@ class TDerivedGeneratorData : public TGeneratorData {
   KORVEX_CLASS(TDerivedGeneratorData)
 };
 KORVEX_DEFINE_CLASS(TDerivedGeneratorData, TGeneratorData)
-
-// A text-file converter as the workbench registers it after the document converter.
-class TTextFileStandIn : public TFileConverter {
-  KORVEX_CLASS(TTextFileStandIn)
- public:
-  std::string GetFilter() const override { return "ASCII files(*.txt;*.asc)|*.asc;*.txt"; }
-  bool Accepts(const std::string& ext) const override {
-    return ext == ".txt" || ext == ".asc" || ext.empty();
-  }
-  std::unique_ptr<TViewableData> Load(Units::TStream&) override { return nullptr; }
-  void Save(TViewableData&, Units::TStream&) override {}
-};
-KORVEX_DEFINE_CLASS(TTextFileStandIn, TFileConverter)
 
 namespace {
 
@@ -335,8 +323,8 @@ TEST_F(DocumentFile, ASaveThatFailsHalfWayLeavesTheOldFileByteForByte) {
 
 TEST_F(DocumentFile, TheDocumentConverterComesFirstAndOnlyOnce) {
   RegisterFileConverterClasses();
-  ConvertersContainer().RegisterConverter(TTextFileStandIn::StaticClass());
-  ConvertersContainer().RegisterConverter(TTextFileStandIn::StaticClass());
+  ConvertersContainer().RegisterConverter(TTextKindStandIn::StaticClass());
+  ConvertersContainer().RegisterConverter(TTextKindStandIn::StaticClass());
   TConvertersContainer& c = ConvertersContainer();
   ASSERT_EQ(c.Count(), 2);
   EXPECT_EQ(c.GetConverter(0)->ClassName(), "TSigmoraFileConverter");
@@ -347,7 +335,7 @@ TEST_F(DocumentFile, TheDocumentConverterComesFirstAndOnlyOnce) {
     const char* name;
     const char* found;
   } cases[] = {
-      {"/d/sine.sgm", "TSigmoraFileConverter"}, {"/d/sine", "TTextFileStandIn"},
+      {"/d/sine.sgm", "TSigmoraFileConverter"}, {"/d/sine", "TTextKindStandIn"},
       {"/d/sine.dat", "(none)"},                {"/d/SINE.SGM", "(none)"},
       {"/d/sine.Sgm", "(none)"},
   };
