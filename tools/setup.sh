@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config git
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libmuparser-dev
-          xvfb xauth)
+          xvfb xauth ccache)
 
 korvex_install_packages() {
   local missing=()
@@ -33,6 +33,10 @@ korvex_build() {
   src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   build="${BUILD_DIR:-$src/build}"
   type="${BUILD_TYPE:-Release}"
-  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${CMAKE_ARGS:-}
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" ${CMAKE_ARGS:-}
   cmake --build "$build" -j "$(nproc)"
 }
