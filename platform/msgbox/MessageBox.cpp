@@ -28,7 +28,7 @@ MbResult ToStderr(const MessageBoxRequest& request) {
   std::string line = request.caption + ": " + DisplayText(request.text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
-  return DefaultAnswer(request);
+  return UnattendedAnswer(request);
 }
 
 std::vector<MbResult> ButtonsOf(MbButtons buttons) {
@@ -81,6 +81,18 @@ MbResult DefaultAnswer(const MessageBoxRequest& request) {
   if (request.defaultButton < 0 || static_cast<size_t>(request.defaultButton) >= buttons.size())
     return buttons.front();
   return buttons[static_cast<size_t>(request.defaultButton)];
+}
+
+MbResult UnattendedAnswer(const MessageBoxRequest& request) {
+  switch (request.buttons) {
+    case MbButtons::OkCancel:
+    case MbButtons::YesNoCancel:
+    case MbButtons::RetryCancel: return MbResult::Cancel;
+    case MbButtons::AbortRetryIgnore: return MbResult::Abort;
+    case MbButtons::Ok:
+    case MbButtons::YesNo: break;
+  }
+  return DefaultAnswer(request);
 }
 
 std::string DisplayText(const std::string& stored) {

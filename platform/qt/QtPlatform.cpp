@@ -64,7 +64,7 @@ MbResult Show(const MessageBoxRequest& request) {
   QCoreApplication* app = QApplication::instance();
   if (!qobject_cast<QApplication*>(app)) {  // no widgets in this process
     std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), DisplayText(request.text).c_str());
-    return DefaultAnswer(request);
+    return UnattendedAnswer(request);
   }
   if (QThread::currentThread() == app->thread()) return ShowHere(request);
   MbResult result = DefaultAnswer(request);

@@ -269,32 +269,46 @@ void ForwardSignal(int signal) {
   if (isolatedChild > 0) kill(isolatedChild, signal);
 }
 
+// Variables that say where the programs under test are; every other KORVEX_
+// variable of the caller is dropped.
+bool KeptFromCaller(const std::string& name) {
+  return name == "KORVEX_TEST_BIN" || name == "KORVEX_TEST_LIB" || name == "KORVEX_TEST_HELPERS";
+}
+
+void ClearCallerVariables() {
+  std::vector<std::string> names;
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    std::string name = entry.substr(0, entry.find('='));
+    if (name.rfind("KORVEX_", 0) == 0 && !KeptFromCaller(name)) names.push_back(name);
+  }
+  for (auto& name : names) unsetenv(name.c_str());
+}
+
 }  // namespace
 
 // The test runs in a child process started with its own registry file and IPC
 // namespace already in its environment, so libraries that attach when they are
-// loaded (before main) attach there too. The parent waits, then removes what the
+// loaded (before main) attach there too. Whatever KORVEX_ variables the caller
+// exported are replaced or cleared first. The parent waits, then removes what the
 // namespace left in /dev/shm. Returns the exit status for the parent, or -1 in the
 // child, which goes on to run the tests.
 int RunIsolated(char** argv) {
-  if (std::getenv("KORVEX_TEST_ISOLATED")) return -1;
-  if (!std::getenv("KORVEX_REGISTRY"))
-    setenv("KORVEX_REGISTRY", (TempDir() + "/registry").c_str(), 1);
-  std::string prefix;
-  if (!std::getenv("KORVEX_IPC")) {
-    std::string ns = "t";
-    ns += std::to_string(getpid());
-    ns += '_';
-    ns += std::filesystem::path(TempDir()).filename().string().substr(12);
-    setenv("KORVEX_IPC", ns.c_str(), 1);
-    prefix = "korvex-";
-    prefix += std::to_string(geteuid());
-    prefix += '-';
-    prefix += ns;
-    prefix += '-';
-  }
-  setenv("KORVEX_TEST_ISOLATED", "1", 1);
+  // The child is marked with its parent's pid, so a marker exported by a caller
+  // (or inherited from another test program) never passes for it.
+  if (const char* mark = std::getenv("KORVEX_TEST_ISOLATED");
+      mark && std::to_string(getppid()) == mark)
+    return -1;
+  ClearCallerVariables();
+  setenv("KORVEX_REGISTRY", (TempDir() + "/registry").c_str(), 1);
+  std::string ns = "t";
+  ns += std::to_string(getpid());
+  ns += '_';
+  ns += std::filesystem::path(TempDir()).filename().string().substr(12);
+  setenv("KORVEX_IPC", ns.c_str(), 1);
+  const std::string prefix = "korvex-" + std::to_string(geteuid()) + "-" + ns + "-";
   const pid_t parent = getpid();
+  setenv("KORVEX_TEST_ISOLATED", std::to_string(parent).c_str(), 1);
   pid_t child = fork();
   if (child < 0) return -1;  // no child: run here
   if (child == 0) {
@@ -306,10 +320,11 @@ int RunIsolated(char** argv) {
   isolatedChild = child;
   signal(SIGTERM, ForwardSignal);
   signal(SIGINT, ForwardSignal);
+  signal(SIGHUP, ForwardSignal);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!prefix.empty()) RemoveNamespaceObjects(prefix);
+  RemoveNamespaceObjects(prefix);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 1;

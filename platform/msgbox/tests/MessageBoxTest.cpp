@@ -47,6 +47,33 @@ TEST(MessageBox, DefaultAnswerIsTheDefaultButtonOrTheFirst) {
         << static_cast<int>(c.buttons) << " " << c.defaultButton;
 }
 
+TEST(MessageBox, UnattendedBoxesTakeTheWayOut) {
+  struct Case {
+    MbButtons buttons;
+    MbResult expected;  // whatever the default button
+  };
+  const Case cases[] = {
+      {MbButtons::Ok, MbResult::Ok},
+      {MbButtons::OkCancel, MbResult::Cancel},
+      {MbButtons::YesNoCancel, MbResult::Cancel},
+      {MbButtons::RetryCancel, MbResult::Cancel},
+      {MbButtons::AbortRetryIgnore, MbResult::Abort},
+  };
+  for (const Case& c : cases)
+    for (int defaultButton : {0, 1, 2}) {
+      EXPECT_EQ(UnattendedAnswer(Request(c.buttons, defaultButton)), c.expected)
+          << static_cast<int>(c.buttons) << " " << defaultButton;
+      // Forced over a binding, a box in another process answers the same.
+      auto r = Show({"q", "c", std::to_string(static_cast<int>(c.buttons)),
+                     std::to_string(defaultButton), "bind"},
+                    {{"KORVEX_MESSAGEBOX", "stderr"}});
+      EXPECT_EQ(r.out, std::to_string(static_cast<int>(c.expected)) + "\n");
+    }
+  // Yes/No offers no way out: its default button.
+  EXPECT_EQ(UnattendedAnswer(Request(MbButtons::YesNo, 0)), MbResult::Yes);
+  EXPECT_EQ(UnattendedAnswer(Request(MbButtons::YesNo, 1)), MbResult::No);
+}
+
 TEST(MessageBox, DisplayTextJoinsLineBreakPairs) {
   const std::pair<std::string, std::string> cases[] = {
       {"one\n\rtwo", "one\ntwo"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "korvex/TestSupport.h"
@@ -31,4 +33,41 @@ TEST(TestSupport, ChildProcessLinesAndKill) {
   EXPECT_EQ(child.ReadLine(), "got 42");
   child.Kill(9);
   EXPECT_EQ(child.Wait(), -9);
+}
+
+TEST(TestSupport, CallerVariablesNeverReachATest) {
+  EXPECT_EQ(std::getenv("KORVEX_MESSAGEBOX"), nullptr);
+  EXPECT_EQ(std::getenv("KORVEX_TARVO_RECORD"), nullptr);
+  const std::string reg = std::getenv("KORVEX_REGISTRY");
+  EXPECT_NE(reg.find("/korvex-test-"), std::string::npos) << reg;
+  EXPECT_EQ(std::string(std::getenv("KORVEX_IPC")).rfind("t", 0), 0u);
+}
+
+TEST(TestSupport, ATestProgramIgnoresWhatTheCallerExported) {
+  // Runs this program again with a user's variables exported: the tests above
+  // must pass there, and the user's registry file stays as it was.
+  const std::string user = TempDir() + "/user-registry";
+  const std::string content = "[Software\\Korvex]\nkeep = \"me\"\n";
+  {
+    FILE* f = std::fopen(user.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(content.c_str(), f);
+    std::fclose(f);
+  }
+  auto r = RunProcess({"/proc/self/exe", "--gtest_filter=TestSupport.Ea*:TestSupport.Ch*:"
+                                         "TestSupport.CallerVariablesNeverReachATest"},
+                      {{"KORVEX_REGISTRY", user},
+                       {"KORVEX_IPC", "caller"},
+                       {"KORVEX_MESSAGEBOX", "stderr"},
+                       {"KORVEX_TARVO_RECORD", TempDir() + "/record"},
+                       {"KORVEX_TEST_ISOLATED", "1"}});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 4 tests"), std::string::npos) << r.out;
+  FILE* f = std::fopen(user.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[256] = {};
+  size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), content);
+  EXPECT_FALSE(std::filesystem::exists(TempDir() + "/record"));
 }

@@ -1,9 +1,13 @@
 #pragma once
 // The message-box service shared by every module of a process (one instance:
 // this library is shared). Programs bind it to their user interface, tests to a
-// fake; unbound, a box writes its caption and text to standard error and takes
-// its default button. With KORVEX_MESSAGEBOX=stderr in the environment every box
-// is answered that way, whatever is bound.
+// fake. Unbound, a box is unattended: it writes its caption and text to standard
+// error and is answered without a user. With KORVEX_MESSAGEBOX=stderr in the
+// environment every box is answered that way, whatever is bound.
+//
+// Unattended answers (UnattendedAnswer): a box whose buttons include Cancel is
+// answered Cancel, an Abort/Retry/Ignore box Abort, any other (OK, Yes/No) its
+// default button. So no question that offers a way out is repeated for ever.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -40,6 +44,9 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // The answer of the default button of a request.
 MbResult DefaultAnswer(const MessageBoxRequest& request);
+
+// The answer an unattended box takes (see above).
+MbResult UnattendedAnswer(const MessageBoxRequest& request);
 
 // Text for display: "\n\r" and "\r\n" become "\n".
 std::string DisplayText(const std::string& stored);

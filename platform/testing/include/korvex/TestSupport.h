@@ -1,9 +1,12 @@
 #pragma once
 // Test support shared by every test program.
 //
-// Each test process gets its own registry file and IPC namespace (set by the
-// test main unless the environment already names them), so tests run in
-// parallel and never touch a user's settings. Child processes inherit both.
+// Each test process gets its own registry file and IPC namespace, set by the
+// test main whatever the caller exported, so tests run in parallel and never
+// touch a user's settings. Every other KORVEX_ variable of the caller is cleared
+// (KORVEX_MESSAGEBOX among them: a test that wants it sets it), except
+// KORVEX_TEST_BIN, KORVEX_TEST_LIB and KORVEX_TEST_HELPERS, which say where the
+// programs under test are. Child processes inherit the test's environment.
 #include <chrono>
 #include <map>
 #include <optional>
