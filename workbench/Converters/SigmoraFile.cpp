@@ -39,10 +39,19 @@ std::unique_ptr<TViewableData> TSigmoraFileConverter::Load(Units::TStream& strea
 void TSigmoraFileConverter::Save(TViewableData& document, Units::TStream& stream) {
   auto* data = dynamic_cast<TGeneratorData*>(&document);
   if (!data) throw Units::EConvertError("Invalid class typecast");
-  Units::WriteStreamString(stream, Signature);
-  Units::WriteStreamString(stream, data->ClassName());
-  Units::WriteStreamInt(stream, Version);
-  data->Serialize(stream, true);
+  Units::TMemoryStream content;
+  Units::WriteStreamString(content, Signature);
+  Units::WriteStreamString(content, data->ClassName());
+  Units::WriteStreamInt(content, Version);
+  data->Serialize(content, true);
+  // What this converter could not read back is never written.
+  try {
+    Units::TMemoryStream check(content.Bytes());
+    if (!Load(check)) throw Units::EUnknownFile();
+  } catch (const Units::EUnknownFile&) {
+    throw Units::EConvertError(UnsavableDocumentText);
+  }
+  stream.WriteBuffer(content.Bytes().data(), content.Bytes().size());
 }
 
 void RegisterFileConverterClasses() {

@@ -9,13 +9,18 @@
 // Load returns none when the stored signature is another string. A class name that is
 // not TGeneratorData or a class derived from it, another version, and a file that ends
 // early or holds a damaged document are EUnknownFile (the unknown-file text); nothing of
-// a failed load survives. Save accepts only generator documents (EConvertError).
+// a failed load survives. Save accepts only generator documents (EConvertError), and
+// writes nothing of a document that Load would refuse (EConvertError with
+// UnsavableDocumentText), such as a set whose limits are no longer finite.
 #include <memory>
 #include <string>
 
 #include "Converters/FileConverters.h"
 
 namespace workbench {
+
+inline constexpr const char* UnsavableDocumentText =
+    "Документ не может быть сохранён: его параметры содержат недопустимые значения.";
 
 class TSigmoraFileConverter : public TFileConverter {
   KORVEX_CLASS(TSigmoraFileConverter)

@@ -214,7 +214,9 @@ void TSignalParams::Serialize(Units::TStream& stream, bool isWriting) {
     if (!std::isfinite(Units::GetLE<double>(p + 8 * k))) throw Units::EUnknownFile();
   const uint8_t* flags = p + TSweepParams::StreamSize + TBaseField::StreamSize * n;
   const double frequency = Units::GetLE<double>(flags + 1);
-  if (!std::isfinite(frequency) || !(frequency > 0)) throw Units::EUnknownFile();
+  // The window limits are derived from the frequency: a tiny one would make them infinite.
+  if (!std::isfinite(frequency) || !(frequency > 0) || !std::isfinite(1e8 / frequency))
+    throw Units::EUnknownFile();
   for (size_t i = 0; i < n; ++i)
     CheckFieldBlock(*paramFields_[i], p + TSweepParams::StreamSize + TBaseField::StreamSize * i);
   CheckFieldBlock(lengthField_, flags + 12);

@@ -12,8 +12,9 @@
 // appending its own data). Stream form: sweep (24), each own field (576), SpareFlag,
 // Frequency, FrequencyMode, AutoRange, WholePeriod, LengthField, StartField =
 // 1188 + 576 n bytes. Reading refuses a truncated stream (EReadError), a non-finite or
-// non-positive frequency, a non-finite sweep value or a damaged field (EUnknownFile)
-// before anything changes.
+// non-positive frequency, one so small that the window limits derived from it would not
+// be finite, a non-finite sweep value or a damaged field (EUnknownFile) before anything
+// changes.
 //
 // Setters: SetFrequency (clamped to the kind's limits, 0.01 Hz from below without
 // WholePeriod), SetWholePeriod, SetLength / SetStartTime (seconds), SetAutoRange,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,65 @@ TEST_F(DocumentFile, ASaveThatFailsHalfWayLeavesTheOldFileByteForByte) {
   TGeneratorData second;
   TFailingConverter failing;
   EXPECT_THROW(SaveDocumentFile(failing, second, path), Units::EWriteError);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// Where the stored frequency of a set lies in a saved file: its only 8-byte image.
+size_t FrequencyOffset(const Bytes& file, double frequency) {
+  uint8_t image[8];
+  Units::PutLE<double>(image, frequency);
+  auto at = std::search(file.begin(), file.end(), image, image + 8);
+  EXPECT_NE(at, file.end());
+  EXPECT_EQ(std::search(at + 1, file.end(), image, image + 8), file.end());
+  return static_cast<size_t>(at - file.begin());
+}
+
+TEST_F(DocumentFile, AFrequencyWhoseDerivedLimitsAreNotFiniteIsRefusedAtLoad) {
+  TSineParams sine;
+  sine.SetFrequency(2500.0);
+  TGeneratorData doc;
+  doc.SetParams(&sine);
+  Bytes file = SaveBytes(doc);
+  const size_t at = FrequencyOffset(file, 2500.0);
+  // 1e-310 is a denormal: positive and finite, but 1e8 / f overflows.
+  for (double f : {1e-310, 4.9e-324, 1e-301}) {
+    Units::PutLE<double>(file.data() + at, f);
+    EXPECT_THROW(LoadBytes(file), Units::EUnknownFile) << f;
+  }
+  Units::PutLE<double>(file.data() + at, 1e-290);  // small, yet every limit stays finite
+  EXPECT_NE(LoadBytes(file), nullptr);
+}
+
+TEST_F(DocumentFile, ADocumentItsLoaderWouldRefuseIsNotSavedAndTheOldFileStays) {
+  const std::string folder = korvex::testing::TempDir() + "/refuse";
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/sine.sgm";
+  TSineParams sine;
+  TGeneratorData doc;
+  Configure(doc);
+  doc.SetParams(&sine);
+  TFileConverter& c = *ConvertersContainer().GetConverter(0);
+  SaveDocumentFile(c, doc, path);
+  const Bytes before = ReadFile(path);
+
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int index : {TBaseField::MaxIndex, TBaseField::MinIndex}) {
+    TGeneratorData broken;
+    broken.SetParams(&sine);
+    broken.GetParams()->LengthField().SetValueAt(index, Units::TVariant(inf));
+    try {
+      SaveDocumentFile(c, broken, path);
+      ADD_FAILURE() << "saved with an infinite limit " << index;
+    } catch (const Units::EConvertError& e) {
+      EXPECT_STREQ(e.what(), UnsavableDocumentText);
+    }
+    Units::TMemoryStream s;
+    EXPECT_THROW(c.Save(broken, s), Units::EConvertError);
+    EXPECT_EQ(s.Size(), 0);
+  }
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                           std::filesystem::directory_iterator()),
