@@ -1,14 +1,16 @@
 #include "Converters/FileConverters.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 #include "Units/Exceptions.h"
 
@@ -95,64 +97,187 @@ void UnRegisterConvertersContainerClass() {
 
 // --- saving beside the target
 
+void (*SaveStageHook)(TSaveStage stage) = nullptr;
+bool UseUnnamedSideFiles = true;
+
 namespace {
 
 [[noreturn]] void CreateFailed(const std::string& fileName, int error) {
   throw Units::EFOpenError("Cannot create file \"" + fileName + "\". " + std::strerror(error));
 }
 
-// A file created beside the target, removed again unless Commit renamed it over it.
+void Stage(TSaveStage stage) {
+  if (SaveStageHook) SaveStageHook(stage);
+}
+
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : fd_(fd) {}
+  ~TFd() { Reset(); }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Side files of one target: "." + name + "." + pid + "-" + n + ".tmp" in its folder.
+struct TSideNames {
+  std::string folder;  // "." for a bare name
+  std::string prefix;  // "." + name + "."
+
+  explicit TSideNames(const std::string& target) {
+    std::filesystem::path t(target);
+    folder = t.parent_path().empty() ? std::string(".") : t.parent_path().string();
+    prefix.assign(1, '.').append(t.filename().string()).append(1, '.');
+  }
+  std::string Next() const {
+    static std::atomic<unsigned> counter{0};
+    return folder + "/" + prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  }
+  // The owner's pid when entry is one of these names, else 0.
+  pid_t Owner(const std::string& entry) const {
+    if (entry.size() <= prefix.size() + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - 4, 4, ".tmp") != 0)
+      return 0;
+    const std::string middle = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
+    const size_t dash = middle.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == middle.size() || dash > 9) return 0;
+    pid_t pid = 0;
+    for (size_t i = 0; i < middle.size(); ++i) {
+      if (i == dash) continue;
+      if (middle[i] < '0' || middle[i] > '9') return 0;
+      if (i < dash) pid = pid * 10 + (middle[i] - '0');
+    }
+    return pid;
+  }
+};
+
+// Removes side files that an earlier save of the same target left when its process died
+// half-way: the owner is gone and nobody holds the file's lock.
+void RemoveOrphanedSideFiles(const TSideNames& names) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(names.folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    const pid_t owner = names.Owner(name);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    TFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+    ::unlink(entry.path().c_str());
+  }
+}
+
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  const size_t half = bytes.size() / 2;
+  bool halfReported = false;
+  while (done < bytes.size()) {
+    const size_t part = (halfReported ? bytes.size() : std::max<size_t>(half, 1)) - done;
+    ssize_t k = ::write(fd, bytes.data() + done, part);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) throw Units::EWriteError();
+    done += static_cast<size_t>(k);
+    if (!halfReported && done >= half) {
+      halfReported = true;
+      Stage(TSaveStage::HalfWritten);
+    }
+  }
+  if (::fsync(fd) != 0) throw Units::EWriteError();
+  Stage(TSaveStage::Written);
+}
+
+// A new file's content, written beside the target and renamed over it when complete.
+// Preferably an unnamed file (O_TMPFILE) that is linked under a side name only once it is
+// whole; where the folder's file system has none, a side file named from the start. Either
+// is held under an exclusive flock while this process works on it. A side file left by a
+// save that died is removed by the next save of the same target.
 class TSideFile {
  public:
-  TSideFile(const std::string& target, const std::string& shownName) : target_(target) {
-    std::filesystem::path t(target);
-    std::string folder = t.parent_path().string();
-    std::string prefix = (folder.empty() ? std::string() : folder + "/") + "." +
-                         t.filename().string() + ".";
-    static std::atomic<unsigned> counter{0};
-    std::random_device seed;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      path_ = prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-              std::to_string(seed() & 0xFFFFu) + ".tmp";
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      if (fd_ < 0 && errno != EEXIST) CreateFailed(shownName, errno);
-    }
-    if (fd_ < 0) CreateFailed(shownName, EEXIST);
+  TSideFile(const std::string& target, const std::string& shownName)
+      : target_(target), shown_(shownName), names_(target) {
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      ::fchmod(fd_, st.st_mode & 07777);
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode_ = st.st_mode & 07777;
+    RemoveOrphanedSideFiles(names_);
   }
   ~TSideFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(path_.c_str());
+    fd_.Reset();
+    if (!path_.empty()) ::unlink(path_.c_str());
   }
   TSideFile(const TSideFile&) = delete;
   TSideFile& operator=(const TSideFile&) = delete;
 
-  void Write(const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t k = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) throw Units::EWriteError();
-      done += static_cast<size_t>(k);
-    }
-    if (::fsync(fd_) != 0) throw Units::EWriteError();
-  }
-
-  void Commit(const std::string& shownName) {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw Units::EWriteError();
-    if (::rename(path_.c_str(), target_.c_str()) != 0) CreateFailed(shownName, errno);
-    committed_ = true;
+  void Replace(const std::vector<uint8_t>& bytes) {
+    if (!(UseUnnamedSideFiles && WriteUnnamed(bytes))) WriteNamed(bytes);
+    Stage(TSaveStage::Named);
+    if (::close(fd_.Release()) != 0) throw Units::EWriteError();
+    if (::rename(path_.c_str(), target_.c_str()) != 0) CreateFailed(shown_, errno);
+    path_.clear();
+    Stage(TSaveStage::Replaced);
   }
 
  private:
+  void Prepare(int fd) {
+    fd_.Reset(fd);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (mode_) ::fchmod(fd, mode_);
+    Stage(TSaveStage::Opened);
+  }
+
+  // False where the folder's file system cannot make or link unnamed files.
+  bool WriteUnnamed(const std::vector<uint8_t>& bytes) {
+    int fd = ::open(names_.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+      CreateFailed(shown_, errno);
+    }
+    Prepare(fd);
+    WriteAll(fd, bytes);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string path = names_.Next();
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        path_ = std::move(path);
+        return true;
+      }
+      if (errno == EEXIST) continue;
+      if (errno == ENOENT || errno == EOPNOTSUPP || errno == EPERM || errno == EXDEV) break;
+      CreateFailed(shown_, errno);
+    }
+    fd_.Reset();
+    return false;
+  }
+
+  void WriteNamed(const std::vector<uint8_t>& bytes) {
+    int fd = -1;
+    std::string path;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      path = names_.Next();
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0 && errno != EEXIST) CreateFailed(shown_, errno);
+    }
+    if (fd < 0) CreateFailed(shown_, EEXIST);
+    path_ = std::move(path);
+    Prepare(fd);
+    WriteAll(fd, bytes);
+  }
+
   std::string target_;
-  std::string path_;
-  int fd_ = -1;
-  bool committed_ = false;
+  std::string shown_;
+  TSideNames names_;
+  mode_t mode_ = 0;
+  std::string path_;  // the side file's name once it has one, until the rename
+  TFd fd_;
 };
 
 // The file a link points at, so that replacing it keeps the link.
@@ -167,8 +292,7 @@ std::string WrittenPath(const std::string& fileName) {
 
 void ReplaceFileContent(const std::string& fileName, const std::vector<uint8_t>& bytes) {
   TSideFile file(WrittenPath(fileName), fileName);
-  file.Write(bytes);
-  file.Commit(fileName);
+  file.Replace(bytes);
 }
 
 void SaveDocumentFile(TFileConverter& converter, TViewableData& document,

@@ -79,7 +79,17 @@ void UnRegisterConvertersContainerClass();
 // all of them reached the disk; on any failure the previous file is left as it was and
 // the exception (EFOpenError, EWriteError) reaches the caller. A new file gets the mode
 // an ordinary created file gets, a replaced one keeps its mode; a link is written through.
+// The new file has no name until it is complete (O_TMPFILE), then is linked as
+// ".NAME.PID-N.tmp" and renamed; where the file system has no unnamed files it carries
+// that name from the start. A process killed half-way leaves at most such a side file,
+// which the next save of the same file removes once its process is gone.
 void ReplaceFileContent(const std::string& fileName, const std::vector<uint8_t>& bytes);
+
+// The moments of ReplaceFileContent, in order, for tests that stop a saving process there.
+enum class TSaveStage { Opened, HalfWritten, Written, Named, Replaced };
+extern void (*SaveStageHook)(TSaveStage stage);
+// False: always a named side file, as on a file system without unnamed files.
+extern bool UseUnnamedSideFiles;
 
 // Writes the document through converter into a new file beside fileName and renames
 // it over fileName only when everything was written (ReplaceFileContent); a converter

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConverterStandIns.h"
@@ -206,6 +211,128 @@ TEST_F(ReplacingAFile, AReplacedFileKeepsItsModeAndALinkStaysALink) {
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// --- a saving process killed half-way
+
+TSaveStage stopAt = TSaveStage::Replaced;
+
+void StopHere(TSaveStage stage) {
+  if (stage == stopAt) ::raise(SIGSTOP);
+}
+
+// Saves content over target in a child process; with stop, the child is killed where it
+// stops at that stage, otherwise after delay. Returns once the child is gone.
+void KilledSave(const std::string& target, const std::vector<uint8_t>& content, bool unnamed,
+                const TSaveStage* stop, std::chrono::microseconds delay = {}) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(ready[0]);
+    UseUnnamedSideFiles = unnamed;
+    if (stop) {
+      stopAt = *stop;
+      SaveStageHook = StopHere;
+    }
+    (void)::write(ready[1], "r", 1);
+    try {
+      ReplaceFileContent(target, content);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char c;
+  (void)::read(ready[0], &c, 1);
+  ::close(ready[0]);
+  int status = 0;
+  if (stop) {
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the save ended before the stage";
+  } else {
+    std::this_thread::sleep_for(delay);
+  }
+  ::kill(pid, SIGKILL);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+}
+
+TEST_F(ReplacingAFile, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextSaveCleansUp) {
+  const auto fresh = Bytes(3 << 20, 5);
+  const auto next = Bytes(1000, 7);
+  const std::string side = "side file";
+  struct Case {
+    TSaveStage stage;
+    bool unnamed;
+    bool replaced;       // the new content is in place
+    bool sideFileLeft;   // until the next save
+  };
+  const Case cases[] = {
+      {TSaveStage::Opened, true, false, false},     {TSaveStage::HalfWritten, true, false, false},
+      {TSaveStage::Written, true, false, false},    {TSaveStage::Named, true, false, true},
+      {TSaveStage::Replaced, true, true, false},    {TSaveStage::Opened, false, false, true},
+      {TSaveStage::HalfWritten, false, false, true}, {TSaveStage::Written, false, false, true},
+      {TSaveStage::Named, false, false, true},      {TSaveStage::Replaced, false, true, false},
+  };
+  for (const auto& k : cases) {
+    const std::string what = std::to_string(static_cast<int>(k.stage)) + (k.unnamed ? " unnamed" : " named");
+    WriteAll(target, old);
+    KilledSave(target, fresh, k.unnamed, &k.stage);
+    EXPECT_EQ(ReadAll(target), k.replaced ? fresh : old) << what;
+    std::vector<std::string> entries = FolderEntries(folder);
+    std::replace_if(entries.begin(), entries.end(),
+                    [](const std::string& e) { return e.rfind(".sine.sgm.", 0) == 0; }, side);
+    const std::vector<std::string> expected =
+        k.sideFileLeft ? std::vector<std::string>{side, "sine.sgm"} : std::vector<std::string>{"sine.sgm"};
+    EXPECT_EQ(entries, expected) << what;
+    // The next save, by another process, removes what the dead one left.
+    ReplaceFileContent(target, next);
+    EXPECT_EQ(ReadAll(target), next) << what;
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"sine.sgm"}) << what;
+  }
+}
+
+TEST_F(ReplacingAFile, ASaveKilledAfterAnyDelayLeavesAWholeFile) {
+  const auto fresh = Bytes(8 << 20, 5);
+  for (int delay : {0, 300, 1000, 3000, 8000, 20000}) {
+    WriteAll(target, old);
+    KilledSave(target, fresh, true, nullptr, std::chrono::microseconds(delay));
+    const auto now = ReadAll(target);
+    EXPECT_TRUE(now == old || now == fresh) << delay;
+    ReplaceFileContent(target, old);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"sine.sgm"}) << delay;
+  }
+}
+
+TEST_F(ReplacingAFile, ASideFileOfALiveOrLockingOwnerIsLeftAlone) {
+  auto sideOf = [&](pid_t pid) { return ".sine.sgm." + std::to_string(pid) + "-99.tmp"; };
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  // This process is alive: a side file carrying its id is not an orphan.
+  WriteAll(folder + "/" + sideOf(::getpid()), old);
+  // A dead owner's file that somebody still holds locked stays too.
+  WriteAll(folder + "/" + sideOf(dead), old);
+  const int held = ::open((folder + "/" + sideOf(dead)).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // Names outside the pattern are never touched.
+  std::vector<std::string> others = {".sine.sgm.x-1.tmp", ".sine.sgm.1.tmp", ".other.sgm.1-1.tmp",
+                                     "sine.sgm.1-1.tmp", ".sine.sgm.1-1.tmpx"};
+  for (const auto& other : others) WriteAll(folder + "/" + other, old);
+  std::vector<std::string> kept = others;
+  kept.insert(kept.end(), {"sine.sgm", sideOf(::getpid()), sideOf(dead)});
+  std::sort(kept.begin(), kept.end());
+  ReplaceFileContent(target, Bytes(10, 1));
+  EXPECT_EQ(FolderEntries(folder), kept);
+
+  ::close(held);
+  ReplaceFileContent(target, Bytes(10, 2));
+  kept.erase(std::find(kept.begin(), kept.end(), sideOf(dead)));
+  EXPECT_EQ(FolderEntries(folder), kept);
 }
 
 }  // namespace
