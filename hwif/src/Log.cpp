@@ -76,10 +76,7 @@ std::string Dump(CRegType type, const void* buffer, int32_t count) {
   return out + "\n";
 }
 
-bool TransferLog::IsLogging() {
-  std::lock_guard lock(mutex_);
-  return logging_;
-}
+bool TransferLog::IsLogging() { return logging_.load(std::memory_order_relaxed); }
 
 void TransferLog::Start(const char* path) {
   std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
 // The per-process transfer log.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -68,7 +69,7 @@ class TransferLog {
   void EndLocked();
   std::mutex mutex_;
   std::ofstream stream_;
-  bool logging_ = false;
+  std::atomic<bool> logging_{false};  // read without the mutex
 };
 
 }  // namespace brivelx

@@ -34,6 +34,13 @@ void CopyToTable(ProcessState& s) {
   for (auto& slot : s.slots) slot.Serialize(true, &cursor);
 }
 
+// After a copy from the table only this record differs: the rest would be
+// written back unchanged.
+void CopyRecordToTable(ProcessState& s, int slot) {
+  auto* cursor = static_cast<uint8_t*>(s.slotTable->Data()) + slot * sizeof(SharedSlotRecord);
+  s.slots[slot].Serialize(true, &cursor);
+}
+
 // Returns false when the attach fails; the caller then detaches at once.
 bool ProcessAttach(ProcessState& s) {
   const int32_t count = AttachCount(s).fetch_add(1) + 1;
@@ -271,7 +278,8 @@ extern "C" const CDeviceID* LockDevice(int32_t type) {
   try {
     auto* s = State();
     if (!s) return nullptr;
-    s->log.Write(brivelx::Format("Lock: Device Type %d", type));
+    const bool logging = s->log.IsLogging();
+    if (logging) s->log.Write(brivelx::Format("Lock: Device Type %d", type));
     int found = -1;
     {
       brivelx::StationLock lock;
@@ -281,18 +289,19 @@ extern "C" const CDeviceID* LockDevice(int32_t type) {
           if (!s->slots[i].claimed && s->slots[i].id.devType == type) found = i;
         if (found >= 0) {
           s->slots[found].claimed = 1;
-          brivelx::CopyToTable(*s);
+          brivelx::CopyRecordToTable(*s, found);
         }
       }
     }
     if (found < 0) {
-      s->log.Write(" - not found\n");
+      if (logging) s->log.Write(" - not found\n");
       return nullptr;
     }
     const CDeviceID& id = s->slots[found].id;
-    s->log.Write(brivelx::Format(" - found in slot %d (%c%u%d%u.%u)\n", found, brivelx::kModelLetter,
-                                 unsigned{id.Family()}, id.devType, unsigned{id.Variant()},
-                                 unsigned{id.SubVersion()}));
+    if (logging)
+      s->log.Write(brivelx::Format(" - found in slot %d (%c%u%d%u.%u)\n", found,
+                                   brivelx::kModelLetter, unsigned{id.Family()}, id.devType,
+                                   unsigned{id.Variant()}, unsigned{id.SubVersion()}));
     return &id;
   } catch (...) {
     return nullptr;
@@ -307,7 +316,8 @@ extern "C" bool UnLockDevice(const CDeviceID* id) {
     if (slot >= 4) return false;
     auto* s = State();
     if (!s) return false;
-    s->log.Write(brivelx::Format("UnLock: Device Type %d; Slot %u", type, slot));
+    const bool logging = s->log.IsLogging();
+    if (logging) s->log.Write(brivelx::Format("UnLock: Device Type %d; Slot %u", type, slot));
     bool released = false;
     {
       brivelx::StationLock lock;
@@ -317,11 +327,11 @@ extern "C" bool UnLockDevice(const CDeviceID* id) {
         if (record.claimed && record.id.devType == type) {
           record.claimed = 0;
           released = true;
+          brivelx::CopyRecordToTable(*s, static_cast<int>(slot));
         }
-        brivelx::CopyToTable(*s);
       }
     }
-    s->log.Write(released ? " - done\n" : " - ignored\n");
+    if (logging) s->log.Write(released ? " - done\n" : " - ignored\n");
     return released;
   } catch (...) {
     return false;

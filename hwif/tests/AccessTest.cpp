@@ -1,6 +1,7 @@
 // Exports over the active connection: address rules, bounds, modes, slots and the lock.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -382,6 +383,25 @@ TEST_F(Loaded, IsLockedNeverWaitsAndChangesNothing) {
   EXPECT_TRUE(IsLocked());  // still held
   UnLock();  // by a thread that did not take it
   EXPECT_FALSE(IsLocked());
+}
+
+TEST_F(Loaded, AForkedChildHoldsTheStationLockAsItself) {
+  Lock();  // this process's id is known before the fork
+  UnLock();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Lock();
+    _exit(0);  // dies holding it
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // Held by the dead child, not by this live process: it is free again.
+  EXPECT_FALSE(IsLocked());
+  Lock();
+  EXPECT_TRUE(IsLocked());
+  UnLock();
 }
 
 // ---------------------------------------------------------------------------

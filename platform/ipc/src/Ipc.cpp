@@ -1,6 +1,7 @@
 #include "korvex/Ipc.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <linux/futex.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -184,11 +185,13 @@ SharedMemory::~SharedMemory() {
 namespace {
 
 // The state of an event in its shared memory. holder 0: signalled; otherwise the
-// pid of the process that took it. who: pid << 32 | low bits of its start time,
-// written just after the take, so that a reused pid is not taken for the holder.
+// pid of the process that took it. waiters: threads asleep on holder, so that a
+// set wakes only when someone sleeps. who: pid << 32 | low bits of its start
+// time, written just after the take, so that a reused pid is not taken for the
+// holder.
 struct EventState {
   int32_t holder;
-  uint32_t reserved;
+  uint32_t waiters;
   uint64_t who;
 };
 static_assert(sizeof(EventState) == 16);
@@ -219,6 +222,19 @@ ProcInfo ReadProc(pid_t pid) {
   return info;
 }
 
+// This process's id without a system call; a forked child refreshes it.
+pid_t g_pid = 0;
+
+pid_t ThisProcess() {
+  static const bool registered = [] {
+    g_pid = getpid();
+    pthread_atfork(nullptr, nullptr, [] { g_pid = getpid(); });
+    return true;
+  }();
+  (void)registered;
+  return g_pid;
+}
+
 uint64_t Who(pid_t pid) {
   static std::atomic<pid_t> cachedPid{0};
   static std::atomic<uint64_t> cachedWho{0};
@@ -242,6 +258,7 @@ long Futex(int32_t* word, int op, int32_t value, const timespec* timeout) {
 }
 
 constexpr auto kPoll = std::chrono::milliseconds(50);
+std::atomic<std::chrono::milliseconds::rep> g_deadHolderPoll{kPoll.count()};
 
 }  // namespace
 
@@ -256,15 +273,15 @@ bool NamedEvent::TryTake() {
   auto* state = static_cast<EventState*>(memory_->Data());
   std::atomic_ref<int32_t> holder(state->holder);
   std::atomic_ref<uint64_t> who(state->who);
-  const pid_t me = getpid();
+  const pid_t me = ThisProcess();
   int32_t seen = 0;
   if (holder.compare_exchange_strong(seen, me)) {
-    who.store(Who(me));
+    who.store(Who(me), std::memory_order_release);
     return true;
   }
   // Taken: by a process that has gone, the event is ours.
   if (!HolderAlive(seen, who.load()) && holder.compare_exchange_strong(seen, me)) {
-    who.store(Who(me));
+    who.store(Who(me), std::memory_order_release);
     return true;
   }
   return false;
@@ -278,28 +295,43 @@ void NamedEvent::Wait() {
 }
 
 bool NamedEvent::WaitFor(std::chrono::milliseconds timeout) {
+  if (TryTake()) return true;
   auto* state = static_cast<EventState*>(memory_->Data());
   std::atomic_ref<int32_t> holder(state->holder);
+  std::atomic_ref<uint32_t> waiters(state->waiters);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (TryTake()) return true;
     auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return false;
     int32_t seen = holder.load();
-    if (seen == 0) continue;
-    // Sleep until set, or poll now and then for a holder that died.
-    auto nap = std::min<std::chrono::nanoseconds>(left, kPoll);
-    timespec ts{static_cast<time_t>(nap.count() / 1000000000),
-                static_cast<long>(nap.count() % 1000000000)};
-    Futex(&state->holder, FUTEX_WAIT, seen, &ts);
+    if (seen != 0) {
+      // Sleep until set, or poll now and then for a holder that died. Counted
+      // before the sleep: a set that clears holder after the count wakes us, one
+      // before it leaves holder changed and the sleep does not start.
+      auto nap = std::min<std::chrono::nanoseconds>(
+          left, std::chrono::milliseconds(g_deadHolderPoll.load(std::memory_order_relaxed)));
+      timespec ts{static_cast<time_t>(nap.count() / 1000000000),
+                  static_cast<long>(nap.count() % 1000000000)};
+      waiters.fetch_add(1);
+      Futex(&state->holder, FUTEX_WAIT, seen, &ts);
+      waiters.fetch_sub(1);
+    }
+    if (TryTake()) return true;
   }
 }
 
 void NamedEvent::Set() {
   auto* state = static_cast<EventState*>(memory_->Data());
-  std::atomic_ref<uint64_t>(state->who).store(0);
-  std::atomic_ref<int32_t>(state->holder).store(0);
-  Futex(&state->holder, FUTEX_WAKE, INT_MAX, nullptr);
+  std::atomic_ref<uint64_t>(state->who).store(0, std::memory_order_release);
+  std::atomic_ref<int32_t>(state->holder).store(0);  // ordered before the waiters' count
+  if (std::atomic_ref<uint32_t>(state->waiters).load() != 0)
+    Futex(&state->holder, FUTEX_WAKE, INT_MAX, nullptr);
 }
+
+namespace testing {
+void SetDeadHolderPoll(std::chrono::milliseconds interval) {
+  g_deadHolderPoll.store(interval.count() > 0 ? interval.count() : kPoll.count());
+}
+}  // namespace testing
 
 }  // namespace korvex::ipc

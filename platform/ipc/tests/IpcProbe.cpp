@@ -4,6 +4,7 @@
 //   memory NAME SIZE      create or open shared memory -> "created" | "opened"
 //   existing NAME SIZE    open existing memory         -> "opened" | "none"
 //   put I V | get I       byte I of the memory         -> "ok" | the value
+//   poll MS               look for a dead holder every MS -> "ok"
 //   exit
 #include <iostream>
 #include <sstream>
@@ -49,6 +50,11 @@ int main() {
         size_t i = 0;
         in >> i;
         std::cout << int(static_cast<unsigned char*>(memory->Data())[i]) << std::endl;
+      } else if (cmd == "poll") {
+        long ms = 0;
+        in >> ms;
+        korvex::ipc::testing::SetDeadHolderPoll(std::chrono::milliseconds(ms));
+        std::cout << "ok" << std::endl;
       } else if (cmd == "exit") {
         return 0;
       } else {

@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,20 @@ std::unique_ptr<ChildProcess> Probe() {
   auto child = std::make_unique<ChildProcess>(std::vector<std::string>{ProbePath()});
   EXPECT_EQ(child->ReadLine(), "ready");
   return child;
+}
+
+// True once the process sleeps in a futex wait (its current system call, or
+// "running"), false when that cannot be seen here.
+bool AsleepOnFutex(int pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  for (int i = 0; i < 5000; ++i) {
+    std::ifstream in(path);
+    std::string first;
+    if (!(in >> first)) return false;
+    if (first == std::to_string(SYS_futex)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 std::string ShmPath(const std::string& name) {
@@ -168,4 +185,39 @@ TEST(IpcEvent, AHolderKilledDoesNotHangTheNextWaiter) {
     EXPECT_EQ(waiter->ReadLine(std::chrono::seconds(20)), "taken");
     EXPECT_EQ(waiter->Ask("trywait"), "busy");
   }
+}
+
+TEST(IpcEvent, ASetWakesAWaiterAsleepInAnotherProcess) {
+  auto holder = Probe();
+  auto waiter = Probe();
+  EXPECT_EQ(holder->Ask("event wake"), "created");
+  EXPECT_EQ(waiter->Ask("event wake"), "opened");
+  // Without the wake the waiter would sleep for an hour.
+  EXPECT_EQ(waiter->Ask("poll 3600000"), "ok");
+  EXPECT_EQ(holder->Ask("wait"), "taken");
+  waiter->WriteLine("wait");
+  if (!AsleepOnFutex(waiter->Pid())) GTEST_SKIP() << "the waiter's system call cannot be seen";
+  EXPECT_EQ(holder->Ask("set"), "set");
+  EXPECT_EQ(waiter->ReadLine(std::chrono::seconds(10)), "taken");
+  EXPECT_EQ(holder->Ask("trywait"), "busy");
+  EXPECT_EQ(waiter->Ask("set"), "set");
+  EXPECT_EQ(holder->Ask("trywait"), "taken");  // nobody sleeps: the set needs no wake
+}
+
+TEST(IpcEvent, AForkedChildTakesAsItself) {
+  auto event = NamedEvent::Create("fork");
+  ASSERT_TRUE(event->TryWait());  // the parent's id is known before the fork
+  event->Set();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Dies holding the event: only its own id lets the parent take it over.
+    _exit(event->TryWait() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(event->TryWait());  // the holder is the dead child, not this process
+  EXPECT_FALSE(event->TryWait());
 }

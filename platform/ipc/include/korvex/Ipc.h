@@ -103,4 +103,10 @@ class NamedEvent {
   std::unique_ptr<SharedMemory> memory_;
 };
 
+namespace testing {
+// How often a waiter looks for a holder that died (50 ms; zero restores that).
+// Tests lengthen it to see that a set wakes a sleeping waiter.
+void SetDeadHolderPoll(std::chrono::milliseconds interval);
+}  // namespace testing
+
 }  // namespace korvex::ipc
