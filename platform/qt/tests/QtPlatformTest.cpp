@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "korvex/Beep.h"
+#include "korvex/Help.h"
 #include "korvex/MessageBox.h"
 #include "korvex/QtPlatform.h"
 
@@ -188,4 +190,38 @@ TEST(QtGuard, NoExceptionCrossesTheEventLoop) {
   });
   ASSERT_TRUE(WaitUntil([&] { return ran; }));
   EXPECT_EQ(fake.Texts(), std::vector<std::string>{"failed in a slot"});
+}
+
+TEST(HelpService, NoViewerShowsNothingAndRecorderKeepsEveryContext) {
+  SetHelpFile("kv31.chm");
+  EXPECT_FALSE(ShowHelpContext(3007));
+  std::vector<HelpRequest> seen;
+  HelpViewer previous = SetHelpViewer([&seen](const HelpRequest& request) {
+    seen.push_back(request);
+    return true;
+  });
+  EXPECT_TRUE(ShowHelpContext(0));
+  {
+    HelpRecorder recorder;
+    EXPECT_FALSE(ShowHelpContext(3007));
+    EXPECT_FALSE(ShowHelpContext(1121));
+    EXPECT_EQ(recorder.Contexts(), (std::vector<int>{3007, 1121}));
+  }
+  EXPECT_TRUE(ShowHelpContext(4000));  // the viewer bound before the recorder is back
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].file, "kv31.chm");
+  EXPECT_EQ(seen[1].context, 4000);
+  SetHelpViewer(previous);
+}
+
+TEST(Beep, RecorderCountsInsteadOfSounding) {
+  BeepRecorder outer;
+  {
+    BeepRecorder inner;
+    MessageBeep();
+    MessageBeep();
+    EXPECT_EQ(inner.Count(), 2);
+  }
+  MessageBeep();
+  EXPECT_EQ(outer.Count(), 1);
 }
