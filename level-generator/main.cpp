@@ -12,9 +12,14 @@
 #include "korvex/Resources.h"
 
 int main(int argc, char** argv) {
+  if (!korvex::qt::CheckDisplay(argc, argv)) return 1;
+  korvex::qt::InstallCloseSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName(pelmora::kAppTitle);
   korvex::qt::BindMessageBoxes();
+  // A termination signal closes the dialog as its Exit button does.
+  QDialog* dialog = nullptr;
+  auto closeWatch = korvex::qt::WatchCloseSignals([&] { return dialog; }, [&] { dialog->reject(); });
 
   std::string error;
   auto brivelx =
@@ -28,6 +33,8 @@ int main(int argc, char** argv) {
   }
 
   pelmora::CPelmoraDlg dlg(*imports, korvex::res::ThisModule());
+  dialog = &dlg;
   dlg.DoModal();
+  dialog = nullptr;
   return dlg.ProcessExitCode().value_or(0);
 }

@@ -11,9 +11,14 @@
 #include "korvex/Resources.h"
 
 int main(int argc, char** argv) {
+  if (!korvex::qt::CheckDisplay(argc, argv)) return 1;
+  korvex::qt::InstallCloseSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Hollin2");
   korvex::qt::BindMessageBoxes();
+  // A termination signal closes the dialog as its Exit button does.
+  hollin::CHollin2Dlg* dialog = nullptr;
+  auto closeWatch = korvex::qt::WatchCloseSignals([&] { return dialog; }, [&] { dialog->OnExit(); });
 
   std::string error;
   auto brivelx =
@@ -28,7 +33,9 @@ int main(int argc, char** argv) {
 
   {
     hollin::CHollin2Dlg dlg(*imports, korvex::res::ThisModule());
+    dialog = &dlg;
     dlg.DoModal();
+    dialog = nullptr;
   }  // the controller goes first: thread ended, board released
   return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "korvex/TestSupport.h"
@@ -10,6 +11,8 @@ using korvex::testing::BinDir;
 using korvex::testing::ChildProcess;
 using korvex::testing::HelpersDir;
 using korvex::testing::RunProcess;
+using korvex::testing::RunWithoutDisplay;
+using korvex::testing::StationObjects;
 
 std::string PelmoraPath() { return BinDir() + "/Pelmora"; }
 
@@ -59,6 +62,53 @@ TEST(PelmoraProcess, ImitationBoardIsClaimedAndReportedUnsupported) {
   other.Wait();
   pelmora.Kill();
   EXPECT_TRUE(pelmora.Wait());
+}
+
+// Another process of the station, ready to claim.
+struct Station {
+  ChildProcess process{{Probe()}};
+  Station() { EXPECT_TRUE(process.WaitForLine("ready")); }
+  ~Station() {  // a claim is left in the slot table until released
+    process.Ask("release 3");
+    process.WriteLine("exit");
+    process.Wait();
+  }
+  std::string Claim() { return process.Ask("claim 3"); }
+};
+
+TEST(PelmoraProcess, ATerminationSignalClosesLikeExitAndFreesTheBoard) {
+  Station keeper;  // keeps the station's objects alive throughout
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ChildProcess pelmora({"/bin/sh", "-c", "exec \"$0\" 2>&1", PelmoraPath()}, kScripted);
+    ASSERT_TRUE(pelmora.WaitForLine("Pelmora: Unsupported Hardware Version)", std::chrono::seconds(20)));
+    Station other;
+    EXPECT_EQ(other.Claim(), "null") << "Pelmora holds the board";
+    pelmora.Kill(signal);
+    EXPECT_EQ(pelmora.Wait(), 0);
+    EXPECT_EQ(other.Claim(), "slot 2 type 3");
+  }
+}
+
+TEST(PelmoraProcess, ATerminationSignalEndsABoxNobodyAnswers) {
+  Station keeper;
+  // A real box on the offscreen platform: the unsupported version, left unanswered.
+  ChildProcess pelmora({PelmoraPath()}, {{"QT_QPA_PLATFORM", "offscreen"}});
+  ASSERT_TRUE(pelmora.WaitUntilCatching(SIGTERM));
+  pelmora.Kill(SIGTERM);
+  EXPECT_EQ(pelmora.Wait(std::chrono::seconds(20)), 0);
+  Station other;
+  EXPECT_EQ(other.Claim(), "slot 2 type 3");
+}
+
+TEST(PelmoraProcess, WithoutADisplayOneLineAndExitOne) {
+  auto run = RunWithoutDisplay({PelmoraPath()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "no display: set DISPLAY, or QT_QPA_PLATFORM=offscreen for unattended runs\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(StationObjects().empty());
+  Station other;
+  EXPECT_EQ(other.Claim(), "slot 2 type 3");
 }
 
 }  // namespace

@@ -22,15 +22,6 @@ bool ForcedToStderr() {
   return mode && std::strcmp(mode, "stderr") == 0;
 }
 
-MbResult ToStderr(const MessageBoxRequest& request) {
-  static std::mutex out;
-  std::lock_guard lock(out);
-  std::string line = request.caption + ": " + DisplayText(request.text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  return UnattendedAnswer(request);
-}
-
 std::vector<MbResult> ButtonsOf(MbButtons buttons) {
   switch (buttons) {
     case MbButtons::Ok: return {MbResult::Ok};
@@ -46,14 +37,14 @@ std::vector<MbResult> ButtonsOf(MbButtons buttons) {
 }  // namespace
 
 MbResult ShowMessageBox(const MessageBoxRequest& request) {
-  if (ForcedToStderr()) return ToStderr(request);
+  if (ForcedToStderr()) return ShowOnStandardError(request);
   MessageBoxHandler handler;
   {
     Service& s = TheService();
     std::lock_guard lock(s.mutex);
     handler = s.handler;
   }
-  if (!handler) return ToStderr(request);
+  if (!handler) return ShowOnStandardError(request);
   return handler(request);  // outside the lock: a box may show another box
 }
 
@@ -81,6 +72,15 @@ MbResult DefaultAnswer(const MessageBoxRequest& request) {
   if (request.defaultButton < 0 || static_cast<size_t>(request.defaultButton) >= buttons.size())
     return buttons.front();
   return buttons[static_cast<size_t>(request.defaultButton)];
+}
+
+MbResult ShowOnStandardError(const MessageBoxRequest& request) {
+  static std::mutex out;
+  std::lock_guard lock(out);
+  std::string line = request.caption + ": " + DisplayText(request.text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  return UnattendedAnswer(request);
 }
 
 MbResult UnattendedAnswer(const MessageBoxRequest& request) {

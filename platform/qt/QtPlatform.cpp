@@ -1,11 +1,24 @@
 #include "korvex/QtPlatform.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "korvex/MessageBox.h"
@@ -44,17 +57,34 @@ QMessageBox::Icon IconOf(MbIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// Boxes on the screen, innermost last, and whether a close request waits for
+// the main window (user-interface thread only).
+struct OpenBox {
+  QMessageBox* box;
+  const MessageBoxRequest* request;
+};
+std::vector<OpenBox> openBoxes;
+bool closePending = false;
+
+QMessageBox::StandardButton QtButton(MbButtons buttons, MbResult result) {
+  for (const auto& b : ButtonsOf(buttons))
+    if (b.result == result) return b.qt;
+  return QMessageBox::NoButton;
+}
+
 MbResult ShowHere(const MessageBoxRequest& request) {
+  if (closePending) return ShowOnStandardError(request);
   QMessageBox box(IconOf(request.icon), QString::fromStdString(request.caption),
                   QString::fromStdString(DisplayText(request.text)), QMessageBox::NoButton,
                   static_cast<QWidget*>(request.owner));
   box.setTextFormat(Qt::PlainText);
   const auto buttons = ButtonsOf(request.buttons);
   for (const auto& b : buttons) box.addButton(b.qt);
-  const MbResult preferred = DefaultAnswer(request);
-  for (const auto& b : buttons)
-    if (b.result == preferred) box.setDefaultButton(b.qt);
+  box.setDefaultButton(QtButton(request.buttons, DefaultAnswer(request)));
+  openBoxes.push_back({&box, &request});
   const int chosen = box.exec();
+  openBoxes.erase(std::find_if(openBoxes.begin(), openBoxes.end(),
+                               [&](const OpenBox& o) { return o.box == &box; }));
   for (const auto& b : buttons)
     if (chosen == b.qt) return b.result;
   return DefaultAnswer(request);
@@ -62,19 +92,123 @@ MbResult ShowHere(const MessageBoxRequest& request) {
 
 MbResult Show(const MessageBoxRequest& request) {
   QCoreApplication* app = QApplication::instance();
-  if (!qobject_cast<QApplication*>(app)) {  // no widgets in this process
-    std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), DisplayText(request.text).c_str());
-    return UnattendedAnswer(request);
-  }
+  if (!qobject_cast<QApplication*>(app)) return ShowOnStandardError(request);  // no widgets here
   if (QThread::currentThread() == app->thread()) return ShowHere(request);
   MbResult result = DefaultAnswer(request);
   QMetaObject::invokeMethod(app, [&] { result = ShowHere(request); }, Qt::BlockingQueuedConnection);
   return result;
 }
 
+// Termination signals reach the user-interface thread through a pipe.
+int closePipe[2] = {-1, -1};
+
+void OnCloseSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(closePipe[1], &byte, 1);
+  errno = saved;
+}
+
+class CloseWatch : public QObject {
+ public:
+  CloseWatch(std::function<QWidget*()> window, std::function<void()> close)
+      : window_(std::move(window)), close_(std::move(close)),
+        notifier_(new QSocketNotifier(closePipe[0], QSocketNotifier::Read, this)) {
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { OnRequest(); });
+  }
+  ~CloseWatch() override {
+    closePending = false;
+    if (qApp) qApp->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (closePending && event->type() == QEvent::Show && watched == window_()) {
+      closePending = false;
+      qApp->removeEventFilter(this);
+      QTimer::singleShot(0, this, [this] { close_(); });
+    }
+    return false;
+  }
+
+ private:
+  void OnRequest() {
+    char bytes[16];
+    while (read(closePipe[0], bytes, sizeof bytes) > 0) {
+    }
+    QWidget* window = window_();
+    for (auto it = openBoxes.rbegin(); it != openBoxes.rend(); ++it)
+      it->box->done(QtButton(it->request->buttons, UnattendedAnswer(*it->request)));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(w);
+      if (dialog && dialog != window && dialog->isVisible() && dialog->isModal() &&
+          !qobject_cast<QMessageBox*>(dialog))
+        dialog->reject();
+    }
+    if (window && window->isVisible()) {
+      close_();
+    } else if (!closePending) {
+      closePending = true;
+      qApp->installEventFilter(this);
+    }
+  }
+
+  std::function<QWidget*()> window_;
+  std::function<void()> close_;
+  QSocketNotifier* notifier_;
+};
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+bool PlatformUsable(std::string_view name) {
+  name = name.substr(0, name.find(':'));  // options follow a colon
+  if (name == "xcb") return Set("DISPLAY");
+  if (name.substr(0, 7) == "wayland") return Set("WAYLAND_DISPLAY");
+  return !name.empty();
+}
+
 }  // namespace
 
 void BindMessageBoxes() { SetMessageBoxHandler(&Show); }
+
+void InstallCloseSignals() {
+  if (closePipe[0] < 0 && pipe2(closePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+std::unique_ptr<QObject> WatchCloseSignals(std::function<QWidget*()> window,
+                                           std::function<void()> close) {
+  if (closePipe[0] < 0) return nullptr;
+  return std::make_unique<CloseWatch>(std::move(window), std::move(close));
+}
+
+bool CheckDisplay(int argc, char** argv) {
+  std::string names;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+      names = argv[i + 1];
+  if (names.empty() && Set("QT_QPA_PLATFORM")) names = std::getenv("QT_QPA_PLATFORM");
+  bool usable = false;
+  if (names.empty()) {
+    usable = Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+  } else {
+    for (std::string_view rest = names; !usable;) {  // a list: "wayland;xcb"
+      const auto end = rest.find(';');
+      usable = PlatformUsable(rest.substr(0, end));
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
+  }
+  if (!usable) std::fprintf(stderr, "%s\n", kNoDisplayText);
+  return usable;
+}
 
 void ReportException(QWidget* owner, const std::exception& error, const std::string& caption) {
   ShowMessageBox(error.what(), caption, MbButtons::Ok, MbIcon::Error, 0, owner);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -161,6 +162,26 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
   return result;
 }
 
+ProcessResult RunWithoutDisplay(const std::vector<std::string>& argv,
+                                const std::map<std::string, std::string>& env) {
+  std::vector<std::string> args{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                "-u", "QT_QPA_PLATFORM"};
+  args.insert(args.end(), argv.begin(), argv.end());
+  return RunProcess(args, env);
+}
+
+std::vector<std::string> StationObjects() {
+  const std::string prefix =
+      "korvex-" + std::to_string(geteuid()) + "-" + EnvOr("KORVEX_IPC", "") + "-";
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& env) {
   pid_ = Spawn(argv, env, &in_, &out_, nullptr);
@@ -228,6 +249,20 @@ bool ChildProcess::WaitForLine(const std::string& line, std::chrono::millisecond
     if (!got) return false;
     if (*got == line) return true;
   }
+}
+
+bool ChildProcess::WaitUntilCatching(int signal, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const std::string path = "/proc/" + std::to_string(pid_) + "/status";
+  while (!done_ && std::chrono::steady_clock::now() < deadline) {
+    std::ifstream status(path);
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigCgt:", 0) == 0 &&
+          (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1))
+        return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 void ChildProcess::CloseInput() {

@@ -1,6 +1,7 @@
 // Hollin2 as a process, over the real hardware interface library.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 
@@ -12,6 +13,8 @@ using korvex::testing::BinDir;
 using korvex::testing::ChildProcess;
 using korvex::testing::HelpersDir;
 using korvex::testing::RunProcess;
+using korvex::testing::RunWithoutDisplay;
+using korvex::testing::StationObjects;
 
 const std::map<std::string, std::string> kScripted = {
     {"KORVEX_MESSAGEBOX", "stderr"}, {"QT_QPA_PLATFORM", "offscreen"}, {"LC_ALL", "C"}};
@@ -47,6 +50,32 @@ TEST(Hollin2Station, BoardHeldByAnotherProgramIsNoVoltmeter) {
   EXPECT_EQ(probe.ReadLine(), "true");
   probe.WriteLine("exit");
   EXPECT_EQ(probe.Wait(), 0);
+}
+
+// The imitation station has no voltmeter, so the signal comes while the
+// missing-voltmeter box is up with nobody to answer it.
+TEST(Hollin2Station, ATerminationSignalEndsTheProgramAsItsExitDoes) {
+  ChildProcess probe({Probe()});
+  ASSERT_TRUE(probe.WaitForLine("ready"));
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ChildProcess hollin({BinDir() + "/Hollin2"}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    ASSERT_TRUE(hollin.WaitUntilCatching(signal));
+    hollin.Kill(signal);
+    EXPECT_EQ(hollin.Wait(std::chrono::seconds(20)), 0);
+  }
+  ASSERT_TRUE(probe.WriteLine("claim 3"));
+  EXPECT_EQ(probe.ReadLine(), "slot 2 type 3");
+  probe.WriteLine("exit");
+  EXPECT_EQ(probe.Wait(), 0);
+}
+
+TEST(Hollin2Station, WithoutADisplayOneLineAndExitOne) {
+  const auto r = RunWithoutDisplay({BinDir() + "/Hollin2"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "no display: set DISPLAY, or QT_QPA_PLATFORM=offscreen for unattended runs\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(StationObjects().empty());
 }
 
 struct Case {

@@ -1,11 +1,5 @@
 #include "Startup.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <QSocketNotifier>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,44 +89,6 @@ void DestroyForms() {
   }
 }
 
-// SIGTERM and SIGINT close the main window like its close box, so that the
-// board is cleared and its claim released. Before the main window is shown
-// they end whatever box is up and close the window once it is.
-int closePipe[2] = {-1, -1};
-bool closeRequested = false;
-
-void OnCloseSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = write(closePipe[1], &byte, 1);
-}
-
-void InstallCloseSignals() {
-  if (pipe2(closePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  struct sigaction action {};
-  action.sa_handler = OnCloseSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-std::unique_ptr<QSocketNotifier> WatchCloseSignals() {
-  if (closePipe[0] < 0) return nullptr;
-  auto notifier = std::make_unique<QSocketNotifier>(closePipe[0], QSocketNotifier::Read);
-  QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
-    char bytes[16];
-    while (read(closePipe[0], bytes, sizeof bytes) > 0) {
-    }
-    if (MainForm && MainForm->isVisible()) {
-      MainForm->close();
-      return;
-    }
-    closeRequested = true;
-    QCoreApplication::exit(0);
-  });
-  return notifier;
-}
-
 void Repaint(TSplashForm& splash) { splash.repaint(); }
 
 void FreeSplash(std::unique_ptr<TSplashForm>& splash) {
@@ -151,7 +107,10 @@ int MainRoutine(TApplication& app) {
 
   // 3: the application object's services.
   korvex::qt::BindMessageBoxes();
-  auto closeWatch = WatchCloseSignals();
+  // SIGTERM, SIGINT and SIGHUP close the main window like its close box, so that
+  // the board is cleared and its claim released.
+  auto closeWatch = korvex::qt::WatchCloseSignals([] { return static_cast<QWidget*>(MainForm); },
+                                                  [] { MainForm->close(); });
 
   // 4-5: the board.
   splash->ShowStatus(QString::fromUtf8(StatusConfiguration));
@@ -180,7 +139,6 @@ int MainRoutine(TApplication& app) {
   FreeSplash(splash);
   try {
     MainForm->show();
-    if (closeRequested) QTimer::singleShot(0, MainForm, [] { MainForm->close(); });
     app.exec();
   } catch (...) {
   }
@@ -190,7 +148,8 @@ int MainRoutine(TApplication& app) {
 }  // namespace
 
 int RunSigmora2(int argc, char** argv) {
-  InstallCloseSignals();
+  if (!korvex::qt::CheckDisplay(argc, argv)) return 1;
+  korvex::qt::InstallCloseSignals();
   TMyIniFileScope settings;  // before any form, released after the last
   RegisterUnitClasses();
   int result = 0;

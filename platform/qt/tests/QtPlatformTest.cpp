@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -224,4 +226,121 @@ TEST(Beep, RecorderCountsInsteadOfSounding) {
   }
   MessageBeep();
   EXPECT_EQ(outer.Count(), 1);
+}
+
+namespace {
+
+class CloseSignals : public QtMessageBoxes {
+ protected:
+  void SetUp() override {
+    QtMessageBoxes::SetUp();
+    qt::InstallCloseSignals();
+    watch_ = qt::WatchCloseSignals([this] { return &window_; }, [this] { ++closed_; });
+    ASSERT_TRUE(watch_);
+  }
+  void TearDown() override {
+    watch_.reset();
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
+    QtMessageBoxes::TearDown();
+  }
+  // Raises `signal` once a modal window is up.
+  [[nodiscard]] std::unique_ptr<QTimer> RaiseWhenModal(int signal) {
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, [signal, t = timer.get()] {
+      if (!QApplication::activeModalWidget()) return;
+      t->stop();
+      raise(signal);
+    });
+    timer->start(10);
+    return timer;
+  }
+  QWidget window_;
+  int closed_ = 0;
+  std::unique_ptr<QObject> watch_;
+};
+
+}  // namespace
+
+TEST_F(CloseSignals, ARequestEndsWhatIsUpThenClosesTheShownWindow) {
+  window_.show();
+  struct Case {
+    int signal;
+    MbButtons buttons;
+    MbResult answer;
+  };
+  const Case cases[] = {
+      {SIGTERM, MbButtons::Ok, MbResult::Ok},
+      {SIGINT, MbButtons::RetryCancel, MbResult::Cancel},
+      {SIGHUP, MbButtons::AbortRetryIgnore, MbResult::Abort},
+      {SIGTERM, MbButtons::YesNoCancel, MbResult::Cancel},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.buttons));
+    auto raiser = RaiseWhenModal(c.signal);
+    EXPECT_EQ(ShowMessageBox("t", "c", c.buttons, MbIcon::None, 0, &window_), c.answer);
+    EXPECT_EQ(closed_, ++expected);
+  }
+  // Another modal dialog is rejected.
+  QDialog dialog(&window_);
+  auto raiser = RaiseWhenModal(SIGTERM);
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  EXPECT_EQ(closed_, ++expected);
+}
+
+TEST_F(CloseSignals, BeforeTheWindowIsShownBoxesGoUnattendedAndTheWindowClosesWhenShown) {
+  raise(SIGHUP);
+  QTest::qWait(20);
+  EXPECT_EQ(closed_, 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowMessageBox("Retry?", "Cal", MbButtons::RetryCancel), MbResult::Cancel);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cal: Retry?\n");
+  window_.show();
+  ASSERT_TRUE(WaitUntil([&] { return closed_ == 1; }));
+  // The request is spent: the next box is shown again.
+  Seen seen;
+  auto watcher = ActOnBox(seen, QMessageBox::Retry);
+  EXPECT_EQ(ShowMessageBox("Retry?", "Cal", MbButtons::RetryCancel), MbResult::Retry);
+  EXPECT_TRUE(seen.shown);
+}
+
+TEST(NoDisplay, ThePlatformNamedOrTheDesktopsMustBeUsable) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* platform;  // QT_QPA_PLATFORM, or null
+    const char* display;
+    const char* wayland;
+    bool usable;
+  };
+  const Case cases[] = {
+      {{}, nullptr, nullptr, nullptr, false},
+      {{}, "", "", "", false},
+      {{}, nullptr, ":0", nullptr, true},
+      {{}, nullptr, nullptr, "wayland-0", true},
+      {{}, "offscreen", nullptr, nullptr, true},
+      {{}, "xcb", nullptr, "wayland-0", false},
+      {{}, "wayland;xcb", ":1", nullptr, true},
+      {{}, "wayland:option", nullptr, nullptr, false},
+      {{"-platform", "offscreen"}, "xcb", nullptr, nullptr, true},
+      {{"--platform", "xcb"}, "offscreen", nullptr, nullptr, false},
+      {{"-platform"}, "offscreen", nullptr, nullptr, true},
+  };
+  const std::string saved = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  auto set = [](const char* name, const char* value) {
+    value ? setenv(name, value, 1) : unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.platform ? c.platform : "-") + " " +
+                 (c.display ? c.display : "-") + " " + (c.wayland ? c.wayland : "-"));
+    set("QT_QPA_PLATFORM", c.platform);
+    set("DISPLAY", c.display);
+    set("WAYLAND_DISPLAY", c.wayland);
+    std::vector<char*> argv{const_cast<char*>("program")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(qt::CheckDisplay(static_cast<int>(argv.size()), argv.data()), c.usable);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              c.usable ? "" : std::string(qt::kNoDisplayText) + "\n");
+  }
+  setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
 }

@@ -117,6 +117,35 @@ TEST(Startup, FreeBoardRunsTheMessageLoopAndShutsDownReleasingTheClaim) {
   EXPECT_FALSE(korvex::reg::Key::Open(kKey + "\\AboutBox")) << "the about box stores nothing";
 }
 
+TEST(Startup, InterruptAndHangUpCloseTheMainWindowToo) {
+  Holder holder;
+  for (int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string record = TempDir() + "/tarvo-" + std::to_string(signal) + ".log";
+    ChildProcess sigmora({SIGMORA2_PROGRAM}, Env(record));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (Lines(record).size() < 4 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(holder.Ask("lock"), "refused") << "Sigmora2 holds the board";
+    sigmora.Kill(signal);
+    EXPECT_EQ(sigmora.Wait(30s), 0);
+    EXPECT_EQ(Lines(record).size(), 13u) << "the board was cleared";
+    EXPECT_EQ(holder.Ask("lock"), "claimed");
+    EXPECT_EQ(holder.Ask("unlock"), "released");
+  }
+}
+
+TEST(Startup, WithoutADisplayOneLineAndExitOne) {
+  auto result = korvex::testing::RunWithoutDisplay({SIGMORA2_PROGRAM});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "no display: set DISPLAY, or QT_QPA_PLATFORM=offscreen for unattended runs\n");
+  EXPECT_TRUE(korvex::testing::StationObjects().empty()) << "nothing left in /dev/shm";
+  Holder holder;
+  EXPECT_EQ(holder.Ask("lock"), "claimed");
+  EXPECT_EQ(holder.Ask("unlock"), "released");
+}
+
 }  // namespace
 
 namespace {

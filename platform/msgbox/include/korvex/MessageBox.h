@@ -48,6 +48,9 @@ MbResult DefaultAnswer(const MessageBoxRequest& request);
 // The answer an unattended box takes (see above).
 MbResult UnattendedAnswer(const MessageBoxRequest& request);
 
+// An unattended box: writes "caption: text" to standard error, returns UnattendedAnswer.
+MbResult ShowOnStandardError(const MessageBoxRequest& request);
+
 // Text for display: "\n\r" and "\r\n" become "\n".
 std::string DisplayText(const std::string& stored);
 

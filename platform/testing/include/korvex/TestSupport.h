@@ -36,6 +36,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
                          std::chrono::milliseconds timeout = std::chrono::seconds(30),
                          const std::string& input = {});
 
+// Runs a program with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed from its environment.
+ProcessResult RunWithoutDisplay(const std::vector<std::string>& argv,
+                                const std::map<std::string, std::string>& env = {});
+
+// The station's objects of this test's IPC namespace in /dev/shm.
+std::vector<std::string> StationObjects();
+
 // A child process that runs beside the test: write to its standard input, read
 // its standard output line by line, kill it.
 class ChildProcess {
@@ -56,6 +63,8 @@ class ChildProcess {
   // Reads lines until one equals `line`; false on end of output or time-out.
   bool WaitForLine(const std::string& line,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Waits until the child has a handler for `signal`; false on its end or time-out.
+  bool WaitUntilCatching(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   void CloseInput();
   void Kill(int signal = 9);
   // Waits for the end; the exit status, or -signal; nullopt on time-out.
