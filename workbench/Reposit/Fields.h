@@ -52,6 +52,7 @@ class TBaseField : public Units::TPersistent {
 
   void SetOnChange(Units::TNotifyEvent handler) { onChange_ = std::move(handler); }
   void SetOnLimitsChange(Units::TNotifyEvent handler) { onLimitsChange_ = std::move(handler); }
+  const Units::TNotifyEvent& OnLimitsChange() const { return onLimitsChange_; }
 
  protected:
   void FireChange() {
