@@ -15,7 +15,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Pair {
     std::string name, reference;
-    double aim;  // the ratio the case should stay within
+    double aim = 0;  // the ratio the case should stay within; 0: shown only
   };
   explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
 
@@ -40,8 +40,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto a = seconds_.find(p.name), b = seconds_.find(p.reference);
       if (a == seconds_.end() || b == seconds_.end()) continue;
       const double ratio = a->second / b->second;
-      std::printf("%-28s %-28s %8.3f %8.3f %s\n", p.name.c_str(), p.reference.c_str(), ratio, p.aim,
-                  ratio <= p.aim ? "ok" : "MISSED");
+      if (p.aim > 0)
+        std::printf("%-28s %-28s %8.3f %8.3f %s\n", p.name.c_str(), p.reference.c_str(), ratio,
+                    p.aim, ratio <= p.aim ? "ok" : "MISSED");
+      else
+        std::printf("%-28s %-28s %8.3f %8s\n", p.name.c_str(), p.reference.c_str(), ratio, "-");
     }
   }
 

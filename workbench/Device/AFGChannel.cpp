@@ -192,16 +192,29 @@ double TAFGChannel::GetADCRangeLimit(bool upper) {
   return upper ? volts : -volts;
 }
 
+TCodeRounding::TCodeRounding(const TScaleRecord& s)
+    : scale_(s.Scale), offset_(s.ScaleOffset), min_(s.ValueMin), max_(s.ValueMax) {
+  // Two roundings each: the double and the extended sums differ by less than
+  // magnitude * 2^-52, a quarter of that in quarters; the slack is sixteen times it.
+  const double magnitude =
+      std::fabs(scale_) * std::max(std::fabs(min_), std::fabs(max_)) + std::fabs(offset_);
+  slack_ = magnitude * 0x1p-50;
+  fast_ = slack_ < 0.125;  // also keeps the double results far inside 64 bits
+}
+
 uint16_t TAFGChannel::Code(double value) {
-  if (std::isnan(value)) throw Units::EInvalidOp();
-  long double v = value;
-  if (v < scale_.ValueMin) v = scale_.ValueMin;
-  if (v > scale_.ValueMax) v = scale_.ValueMax;
-  const int64_t code =
-      Units::RoundL((static_cast<long double>(scale_.Scale) * v + scale_.ScaleOffset) / 4) * 4;
+  const int64_t code = TCodeRounding(scale_)(value);
   scale_.LastCode = static_cast<int32_t>(code);
-  const int64_t clamped = std::clamp<int64_t>(code, scale_.CodeMin, scale_.CodeMax);
-  return static_cast<uint16_t>(clamped & 0xFFFF);
+  return ClampedCode(code);
+}
+
+void TAFGChannel::Codes(const double* values, uint32_t count, uint16_t* codes) {
+  const TCodeRounding rounding(scale_);
+  for (uint32_t i = 0; i < count; ++i) {
+    const int64_t code = rounding(values[i]);
+    scale_.LastCode = static_cast<int32_t>(code);
+    codes[i] = ClampedCode(code);
+  }
 }
 
 uint16_t TAFGChannel::ValueToCode(double value) {
@@ -391,7 +404,7 @@ void TAFGChannel::LoadData(const Units::TData* samples) {
       fresh.reset(new uint16_t[count]);
       const double* values = samples->Doubles();
       uint16_t* codes = fresh.get();
-      for (uint32_t i = 0; i < count; ++i) codes[i] = Code(values[i]);
+      Codes(values, count, codes);
     }
   }
   codes_ = std::move(fresh);

@@ -12,13 +12,17 @@
 // Its codes live beside the block (TParamBlock::SetCodes); the record's buffer
 // slot holds zero or a handle. Every operation holds the device lock; the waits
 // go through BoardWait.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "AFGDevice.h"
 #include "BaseGen.h"
+#include "Units/Exceptions.h"
+#include "Units/Utils.h"
 
 namespace workbench {
 
@@ -100,6 +104,34 @@ struct TScaleRecord {
   double Scale = 0;
   double ValueMin = 0;
   double ValueMax = 0;
+};
+
+// The unclamped code of a value on one scale: Round((Scale * v + ScaleOffset) / 4) * 4
+// of the value limited to [ValueMin, ValueMax], as extended precision gives it, at
+// double speed. The double result stands where it lies farther from a rounding tie
+// than the two computations can differ; extended precision decides the few values
+// near a tie. A NaN is EInvalidOp.
+class TCodeRounding {
+ public:
+  explicit TCodeRounding(const TScaleRecord& s);
+  int64_t operator()(double value) const {
+    if (std::isnan(value)) throw Units::EInvalidOp();
+    double v = value < min_ ? min_ : value;
+    v = v > max_ ? max_ : v;
+    if (fast_) {
+      const double q = (scale_ * v + offset_) * 0.25;
+      // Nearest integer, halves to even, for |q| < 2^51: adding 1.5 * 2^52 leaves no
+      // fraction bits (needs strict IEEE arithmetic, no fast-math).
+      const double r = (q + 0x1.8p52) - 0x1.8p52;
+      if (std::fabs(q - r) < 0.5 - slack_) return static_cast<int64_t>(r) * 4;
+    }
+    return Units::RoundL((static_cast<long double>(scale_) * v + offset_) / 4) * 4;
+  }
+
+ private:
+  double scale_, offset_, min_, max_;
+  double slack_ = 0;
+  bool fast_ = false;
 };
 
 class TAFGChannel : public TGeneratorChannel {
@@ -191,6 +223,11 @@ class TAFGChannel : public TGeneratorChannel {
   void PutOffsetCode(uint8_t filter, uint8_t range);
   void VoltScaling(uint8_t filter, uint8_t range);
   uint16_t Code(double value);
+  // Code of each value; LastCode is the last value's.
+  void Codes(const double* values, uint32_t count, uint16_t* codes);
+  uint16_t ClampedCode(int64_t code) const {
+    return static_cast<uint16_t>(std::clamp<int64_t>(code, scale_.CodeMin, scale_.CodeMax) & 0xFFFF);
+  }
 
   bool CalibrationPass(TCalibrationState& state, bool allRanges);
   bool Fit(uint8_t filter, uint8_t range, const double (&volts)[3]);

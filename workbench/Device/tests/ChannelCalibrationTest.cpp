@@ -157,6 +157,19 @@ TEST_F(Calibration, LoopbackFitRecoversGainAndOffset) {
   device.reset();
 }
 
+TEST_F(Calibration, CodesOnACalibratedScaleAreTheExtendedPrecisionOnes) {
+  loopback.Install();
+  boxes.Answer(korvex::MbResult::Cancel);
+  device->Calibrate(true, false, false);
+  TAFGChannel& a = Channel(0);
+  for (uint8_t f = 0; f < 4; ++f) {
+    SCOPED_TRACE(int(f));
+    a.SetFilter(f);
+    ASSERT_NE(a.GetCalibrationOffset(f, 1), std::round(a.GetCalibrationOffset(f, 1)));
+    ExpectExtendedPrecisionCodes(a);
+  }
+}
+
 TEST_F(Calibration, AllRangesStartWithTheOtherRangeAndEndOnTheFirst) {
   loopback.Install();
   TAFGChannel& b = Channel(1);

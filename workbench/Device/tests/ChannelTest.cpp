@@ -354,6 +354,49 @@ TEST_F(OutputChannel, ScaleFollowsChannelModeAndSubMode) {
   EXPECT_EQ(b.ScaleRecord().ValueMin, 0);
 }
 
+TEST_F(OutputChannel, CodesNearRoundingTiesAreTheExtendedPrecisionOnes) {
+  struct Case {
+    int channel;
+    uint8_t mode, subMode, range;
+  } cases[] = {
+      {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 3, 0, 1}, {0, 3, 1, 0}, {1, 3, 0, 1}, {1, 3, 1, 1},
+      {1, 4, 0, 1}, {1, 4, 1, 1}, {1, 4, 2, 1}, {1, 4, 3, 1}, {1, 5, 0, 1}, {1, 5, 3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "channel " << c.channel << " mode " << int(c.mode)
+                                      << " sub-mode " << int(c.subMode) << " range "
+                                      << int(c.range));
+    TAFGChannel& ch = Channel(c.channel);
+    ch.SetMode(c.mode);
+    ch.SetSubMode(c.subMode);
+    ch.SetRange(c.range);
+    ExpectExtendedPrecisionCodes(ch);
+  }
+}
+
+TEST_F(OutputChannel, CodeRoundingFarOutsideTheCodeRangeIsTheExtendedPrecisionOne) {
+  // Products far beyond the offset, where double alone misses a tie now and then.
+  TScaleRecord s;
+  s.CodeMin = std::numeric_limits<int32_t>::min();
+  s.CodeMax = std::numeric_limits<int32_t>::max();
+  s.Scale = -3950.98765;
+  s.ScaleOffset = 32600.98765;
+  s.ValueMin = 74.0;
+  s.ValueMax = 74.6;
+  const TCodeRounding rounding(s);
+  int wrong = 0, doubleWrong = 0;
+  for (const double v : TieAndRandomValues(s)) {
+    int64_t expected = 0;
+    ExtendedCode(s, v, &expected);
+    if (DoubleCode(s, v) != ExtendedCode(s, v)) ++doubleWrong;
+    if (rounding(v) != expected && ++wrong <= 5)
+      ADD_FAILURE() << std::hexfloat << v << " gives " << rounding(v) << ", extended " << expected;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(doubleWrong, 0);
+  EXPECT_THROW(rounding(std::nan("")), Units::EInvalidOp);
+}
+
 TEST_F(OutputChannel, AppliedSettingsFollowIgnoreCalibrationUntilForgotten) {
   TDeviceParams params, other;
   Fill(params.Samples(), 2, 1.0);
