@@ -1,0 +1,18 @@
+#pragma once
+// Pixel operations of the chart on 32-bit images (QImage::Format_RGB32), antialiasing off.
+//   DrawPolyline   one-pixel line through the points, clipped to `clip`
+//   InvertRect     XOR with white: drawing the same band twice removes it
+//   OrImage        source OR destination, clipped to `clip`
+//   CopyRect       the rectangle of `source` into the same place of `dest`
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+namespace workbench {
+
+void DrawPolyline(QImage& image, const QPoint* points, int count, QRgb color, const QRect& clip);
+void InvertRect(QImage& image, const QRect& rect);
+void OrImage(QImage& dest, const QImage& source, QPoint at, const QRect& clip);
+void CopyRect(QImage& dest, const QImage& source, const QRect& rect);
+
+}  // namespace workbench
