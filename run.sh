@@ -11,7 +11,7 @@ case "$program" in
 esac
 
 korvex_install_packages
-BUILD_TYPE="${BUILD_TYPE:-Release}" korvex_build
+BUILD_TYPE="${BUILD_TYPE:-Release}" korvex_build_quietly
 
 if [ ! -x "build/bin/$program" ]; then
   echo "$program is not built yet: this version of the station has no $program program." >&2

@@ -28,6 +28,8 @@ korvex_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# Configures and builds the tree; korvex_build shows all it says, korvex_build_quietly
+# only the build's progress on one line, and everything when the build fails.
 korvex_build() {
   local src build type
   src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,6 +40,35 @@ korvex_build() {
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$src}"
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
-  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" ${CMAKE_ARGS:-}
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" ${CMAKE_ARGS:-} || return
   cmake --build "$build" -j "$(nproc)"
+}
+
+korvex_build_quietly() {
+  local log status
+  log="$(mktemp)"
+  set +e
+  NINJA_STATUS="[%f/%t] " korvex_build 2>&1 | korvex_progress "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    echo "The build failed (exit code $status)." >&2
+  fi
+  rm -f "$log"
+  return "$status"
+}
+
+# Keeps the build's output in the log and shows ninja's counter on one line of a terminal.
+korvex_progress() {
+  local log="$1" line shown=0
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >> "$log"
+    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] && [ -t 2 ]; then
+      printf '\rBuilding: %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
+      shown=1
+    fi
+  done
+  if [ "$shown" -eq 1 ]; then printf '\n' >&2; fi
+  return 0
 }
