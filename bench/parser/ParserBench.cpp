@@ -138,8 +138,67 @@ std::string Nested() {
 
 void CompileParser(benchmark::State& state, std::string text) {
   Parser::TParser p;
-  for (auto _ : state) benchmark::DoNotOptimize(p.SetExpressionText(text));
+  for (auto _ : state) {
+    try {
+      benchmark::DoNotOptimize(p.SetExpressionText(text));
+    } catch (const std::exception&) {
+      // refused: timed all the same
+    }
+  }
   state.counters["chars"] = static_cast<double>(text.size());
+}
+
+// ---- Hostile texts: as long as the formula edit takes, each compiled or refused within
+// the 50 ms aim.
+
+constexpr std::size_t kEditLimit = 65535;
+constexpr double kAimSeconds = 0.050;
+
+std::string Repeat(const std::string& unit, std::size_t total) {
+  std::string s;
+  while (s.size() + unit.size() <= total) s += unit;
+  return s;
+}
+
+// k operations of op between operands od.
+std::string Run(const std::string& od, const std::string& op, int k) {
+  std::string s = od;
+  for (int i = 0; i < k; ++i) s += op + od;
+  return s;
+}
+
+// A product tree of `depth` levels whose leaves are chains of 20 - depth operations: legal
+// at the level limits, and the costliest of its kind to check.
+std::string LegalTree(int level, int depth) {
+  std::string s(1, '(');
+  if (level == depth) {
+    s += Run("-1.5E-3", "*", 20 - depth);
+  } else {
+    s += LegalTree(level + 1, depth);
+    s += '*';
+    s += LegalTree(level + 1, depth);
+  }
+  s += ')';
+  return s;
+}
+
+struct Hostile {
+  const char* name;
+  std::string text;
+};
+
+std::vector<Hostile> HostileTexts() {
+  return {
+      {"minus-run", std::string(kEditLimit - 1, '-').append("X")},
+      {"div-neg", std::string("X").append(Repeat("/-", kEditLimit - 2)).append("X")},
+      {"mul-neg", std::string("X").append(Repeat("*-", kEditLimit - 2)).append("X")},
+      {"sub-chain", Repeat("A-", kEditLimit - 1).append("A")},
+      {"brackets", std::string(kEditLimit / 2, '(').append("A").append(kEditLimit / 2, ')')},
+      {"div-neg-1000", Run("1.5E-3", "/-", 1000)},
+      {"mul-neg-1000", Run("A", "*-", 1000)},
+      {"mul-1000", Run("1.5E-3", "*", 1000)},
+      {"legal-tree-6", LegalTree(1, 6)},
+  };
 }
 
 #ifdef HAVE_MUPARSER
@@ -189,7 +248,7 @@ bool FormsAgree() {
   }
   Parser::TParser p;
   if (!p.SetExpressionText(Nested()) || Nested().size() != 200 ||
-      !p.SetExpressionText(kFifty) || kFifty.size() != 50) {
+      !p.SetExpressionText(kFifty) || kFifty.size() != 50 || !p.SetExpressionText(LegalTree(1, 6))) {
     std::fprintf(stderr, "compile formulas are not as intended\n");
     ok = false;
   }
@@ -207,14 +266,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-34s %14s %14s %14s\n", "case", "ns per item", "vs muparser", "vs C++");
+    std::printf("\n%-34s %14s %14s %14s %14s\n", "case", "ns per item", "vs muparser", "vs C++", "vs 50 ms");
     for (const auto& [name, s] : seconds_) {
       std::string base = name.substr(0, name.rfind('/'));
       if (name.substr(name.rfind('/') + 1) != "parser") continue;
       bool eval = name.rfind("eval/", 0) == 0;
       double per = s * 1e9 / (eval ? kSamples : 1);
-      std::printf("%-34s %14.2f %14s %14s\n", base.c_str(), per, Ratio(s, base + "/muparser").c_str(),
-                  Ratio(s, base + "/cpp").c_str());
+      char aim[32] = "-";
+      if (name.rfind("compile/hostile-", 0) == 0) std::snprintf(aim, sizeof aim, "%.3f", s / kAimSeconds);
+      std::printf("%-34s %14.2f %14s %14s %14s\n", base.c_str(), per, Ratio(s, base + "/muparser").c_str(),
+                  Ratio(s, base + "/cpp").c_str(), aim);
     }
     std::printf("(ratio = parser time / reference time; below 1 is faster)\n");
   }
@@ -249,6 +310,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("compile/50chars/parser", CompileParser, kFifty)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("compile/200chars20levels/parser", CompileParser, Nested())
       ->Unit(benchmark::kMicrosecond);
+  for (const Hostile& h : HostileTexts())
+    benchmark::RegisterBenchmark((std::string("compile/hostile-") + h.name + "/parser").c_str(), CompileParser,
+                                 h.text)
+        ->Unit(benchmark::kMillisecond);
 #ifdef HAVE_MUPARSER
   benchmark::RegisterBenchmark("compile/50chars/muparser", CompileMu, kFiftyMu)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("compile/200chars20levels/muparser", CompileMu, Nested())

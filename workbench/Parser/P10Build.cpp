@@ -146,6 +146,9 @@ constexpr int kSepIndex = OpCount;  // split slot of a two-argument call
 // most spans judged before it is refused as too complex.
 constexpr int kMaxCheckDepth = 1000;
 constexpr std::size_t kMaxSpans = 250000;
+// The most split points tried, spans judged and bracket strips made in one compile: far
+// above what any formula within the level limits needs, and reached within milliseconds.
+constexpr long kMaxSteps = 750000;
 
 // "Not set" for the operand texts of a work item.
 constexpr std::string_view kNotSet = " ";
@@ -431,6 +434,7 @@ class Checker {
       h = (h + 1) & mask;
     }
     if (infos_.size() >= kMaxSpans) throw EExpressionTooComplex();
+    Step();
     int idx = static_cast<int>(infos_.size());
     SpanInfo info{};
     info.key = key;
@@ -462,8 +466,13 @@ class Checker {
     int& depth;
   };
 
+  void Step() {
+    if (++steps_ > kMaxSteps) throw EExpressionTooComplex();
+  }
+
   bool Compute(int idx, int b, int e, uint32_t shape) {
     DepthGuard guard(recursion_);
+    Step();
     switch (shape) {
       case ShVar:
         return vars_.Find(Text(b, e)) != nullptr;
@@ -517,6 +526,7 @@ class Checker {
     const int *first0 = Occ(slot), *last0 = Occ(slot + 1);
     int limit = std::min(e, closeBelow_[b]);
     for (const int* it = std::lower_bound(first0, last0, b); it != last0 && *it < e; ++it) {
+      Step();
       int p = *it;
       if (p == b) {
         if (skipFirst) continue;
@@ -597,6 +607,7 @@ class Checker {
   std::vector<int32_t> table_;
   std::vector<SpanInfo> infos_;
   int recursion_ = 0;
+  long steps_ = 0;
 };
 
 // A work item: one span of the formula during compilation.
@@ -627,6 +638,60 @@ struct PendingOp {
   Ref arg[2];
   int dest;
 };
+
+// Whether any name of the tables contains text.
+bool AnyNameHas(std::string_view text, const TVariableTable& vars, const TFunctionTable& f1,
+                const TFunctionTable& f2) {
+  auto has = [&](const auto& table) {
+    for (std::size_t i = 0; i < table.Count(); ++i)
+      if (table.At(i).first.find(text) != std::string::npos) return true;
+    return false;
+  };
+  return has(vars) || has(f1) || has(f2);
+}
+
+// The fewest operations any valid reading of s would need: every "*", "/", "^", argument
+// separator, DIV, MOD and function call is one, and so is every sign that cannot belong to a number; a
+// number carries at most two signs, and there is at most one more number than operations.
+// Characters that some name contains count for nothing.
+long MinOperations(std::string_view s, const TVariableTable& vars, const TFunctionTable& f1,
+                   const TFunctionTable& f2) {
+  auto counts = [&](char c) { return !AnyNameHas(std::string_view(&c, 1), vars, f1, f2); };
+  const bool mul = counts('*'), div = counts('/'), pow = counts('^'), sep = counts(ArgumentSeparator);
+  std::size_t words = 0;
+  const bool plus = counts('+'), minus = counts('-');
+  long sure = 0, maybeSign = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if ((c == '*' && mul) || (c == '/' && div) || (c == '^' && pow) || (c == ArgumentSeparator && sep)) {
+      ++sure;
+    } else if (c == '(' && i > 0 && !std::strchr("+-*/^(", s[i - 1]) && s[i - 1] != ArgumentSeparator &&
+               !(i >= 3 && (s.substr(i - 3, 3) == "DIV" || s.substr(i - 3, 3) == "MOD"))) {
+      ++sure;  // a bracket behind a name opens a function call
+    } else if ((c == '+' && plus) || (c == '-' && minus)) {
+      // A number's sign stands before a digit, a point, "E" (E5) or "PI", or after an "E".
+      const char next = i + 1 < s.size() ? s[i + 1] : ')';
+      const bool exponent = i > 0 && s[i - 1] == 'E';
+      const bool numberNext = IsDigit(next) || next == '.' || next == ',' || next == 'E' || next == 'P';
+      if (exponent || numberNext)
+        ++maybeSign;
+      else
+        ++sure;
+    }
+  }
+  // An occurrence of DIV or MOD that is no operation lies across the letters of one that is,
+  // unless a name holds it: a run of overlapping occurrences holds one operation at least.
+  if (!AnyNameHas("DIV", vars, f1, f2) && !AnyNameHas("MOD", vars, f1, f2)) {
+    std::vector<std::size_t> at;
+    for (std::string_view word : {std::string_view("DIV"), std::string_view("MOD")})
+      for (std::size_t p = s.find(word); p != std::string_view::npos; p = s.find(word, p + 1)) at.push_back(p);
+    std::sort(at.begin(), at.end());
+    for (std::size_t k = 0; k < at.size(); ++k)
+      if (k == 0 || at[k] >= at[k - 1] + 3) ++words;
+  }
+  sure += static_cast<long>(words);
+  return std::max(sure, (sure + maybeSign - 2) / 3);
+}
 
 }  // namespace
 
@@ -838,6 +903,10 @@ void ParseExpression(std::string_view text, const TVariableTable& variables,
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
     if (expr.find(' ') != std::string::npos) throw EExpressionHasBlanks();
     if (!CheckBrackets(expr)) throw EMissMatchingBracket();
+    // A text that needs more operations than the levels can hold is refused before the
+    // checks, whose cost grows steeply with the operators of a long text.
+    if (MinOperations(expr, variables, functions1, functions2) > MaxNestingLevel * MaxOperationsPerLevel)
+      throw EExpressionTooComplex();
     Checker checker(expr, variables, functions1, functions2, fixedNumberFormat);
     std::string_view root = expr, inner;
     while (checker.CheckBracketed(root, inner)) root = inner;

@@ -264,6 +264,38 @@ TEST_F(Compiler, OversizedFormulasAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(Message(c.formula), c.message);
 }
 
+namespace {
+// A product tree `depth` levels deep whose leaves are chains of the remaining levels.
+std::string LevelTree(int level, int depth) {
+  if (level == depth) return "(" + Nest("", 0, "-1.5E-3", "") + Nest("*-1.5E-3", 20 - depth, "", "") + ")";
+  return "(" + LevelTree(level + 1, depth) + "*" + LevelTree(level + 1, depth) + ")";
+}
+}  // namespace
+
+TEST_F(Compiler, LongOperatorRunsAreRefusedAsTooComplex) {
+  // Texts as long as the formula edit takes, which once took seconds to minutes each.
+  const std::string cases[] = {
+      std::string(30000, '-') + "X",
+      std::string(65534, '-') + "X",
+      "X" + Nest("/-", 32766, "", "") + "X",
+      "X" + Nest("*-", 32766, "", "") + "X",
+      Nest("A-", 32767, "A", ""),
+      Nest("ADIV", 16383, "A", ""),
+      Nest("SIN(A)MOD", 7000, "A", ""),
+      Nest("1+", 32767, "1", ""),
+      // Within the count that the levels could hold, yet costly to check.
+      "1.5E-3" + Nest("/-1.5E-3", 1000, "", ""),
+      "1.5E-3" + Nest("*1.5E-3", 1000, "", ""),
+  };
+  for (const std::string& formula : cases) EXPECT_EQ(Message(formula), "Expression is too complex") << formula.substr(0, 20);
+  // Signs of numbers are no operations: a chain one level too deep is still a nesting fault.
+  EXPECT_EQ(Message(Nest("-1E-1*", 21, "1", "")), "Expression contains too many nestings");
+  // A formula at the level limits, among the costliest to check, still compiles.
+  const std::string tree = LevelTree(1, 6);
+  ASSERT_TRUE(p.SetExpressionText(tree));
+  EXPECT_EQ(p.Operations().Count(), 31u + 32u * 14u);
+}
+
 TEST_F(Compiler, FailedCompileLeavesNothing) {
   ASSERT_TRUE(p.SetExpressionText("A+1"));
   EXPECT_THROW(p.SetExpressionText("A+"), ESyntaxError);
