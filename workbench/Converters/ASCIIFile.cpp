@@ -203,10 +203,13 @@ TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints) {
   if (!(lastTime > 0)) BadFile("Sample time: " + Units::FloatToStr(lastTime));
   const long double ticks = static_cast<long double>(clock) * lastTime;
   if (!(ticks < 9.0e18L)) BadFile("Divider: " + Units::FloatToStr(static_cast<double>(ticks / maxPoints)));
-  const int64_t divider = Units::RoundL(ticks) / maxPoints;
+  int64_t divider = Units::RoundL(ticks) / maxPoints;
+  // The last line holds the time of the last sample, one sample period before the end of
+  // the span: the grid has one sample more than the span has periods.
+  int64_t count = Units::RoundL(ticks / (divider + 1)) + 1;
+  if (count > maxPoints) count = Units::RoundL(ticks / (++divider + 1)) + 1;
   if (divider > 0xFFFFFFFFLL) BadFile("Divider: " + Units::IntToStr(divider));
-  const int64_t count = Units::RoundL(ticks / (divider + 1));
-  if (count <= 0) BadFile("Sample time: " + Units::FloatToStr(lastTime));
+  if (count <= 1) BadFile("Sample time: " + Units::FloatToStr(lastTime));
   return {static_cast<uint32_t>(divider), static_cast<uint32_t>(count)};
 }
 
@@ -277,7 +280,8 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
   xs.reserve(size / 16 + 2);
   ys.reserve(size / 16 + 2);
   auto add = [&](double t, double y) {
-    if (!xs.empty() && !(t > xs.back())) BadFile("Time does not rise: " + Units::FloatToStr(t));
+    // A step is two lines at one time; only falling times are refused.
+    if (!xs.empty() && t < xs.back()) BadFile("Time does not rise: " + Units::FloatToStr(t));
     xs.push_back(t);
     ys.push_back(y);
   };
@@ -301,6 +305,14 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
     if (ParseLine(std::string_view(p, static_cast<size_t>(e - p)), t, y)) add(t, y);
     p = e == end ? end : e + ((*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1);
   }
+  // A step at the very end has no segment after it: the line runs to its first value, and
+  // its last value is the last sample's.
+  const bool endStep = xs.size() >= 2 && xs[xs.size() - 2] == xs.back();
+  const double endValue = ys.empty() ? 0 : ys.back();
+  while (xs.size() >= 2 && xs[xs.size() - 2] == xs.back()) {
+    xs.pop_back();
+    ys.pop_back();
+  }
   const uint32_t points = static_cast<uint32_t>(std::min<size_t>(xs.size(), 0xFFFFFFFFu));
   if (points < 2) BadFile("Points: " + Units::IntToStr(points));
   TLineInterpolator& ip = *interpolator_;
@@ -322,8 +334,6 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
   doc->GetData().SetCount(grid.Count);
   const double frequency = static_cast<double>(clock / ((static_cast<long double>(grid.Divider) + 1) * grid.Count));
   own.SetFrequency(frequency);
-  // A period the set cannot hold would be clamped into another time axis.
-  if (own.Frequency() != frequency) BadFile("Sample time: " + Units::FloatToStr(lastTime));
   // The samples lie on the grid the generator gives this period, so that generating the
   // document again gives them back unchanged.
   {
@@ -332,14 +342,33 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
     gen.SetDeviceParams(&doc->GetDeviceParams());
     gen.UpdateLength();
   }
-  const uint32_t divider = doc->GetDivider();
-  const uint32_t count = doc->GetCount();
-  if (count == 0) BadFile("Sample time: " + Units::FloatToStr(lastTime));
-  doc->ViewRect() = doc->GetFullRect();
+  uint32_t divider = doc->GetDivider();
+  uint32_t count = doc->GetCount();
+  // A period the set cannot hold is clamped: only where its grid is still the file's.
+  const bool clamped = own.Frequency() != frequency && (divider != grid.Divider || count != grid.Count);
+  if (count == 0 || clamped) BadFile("Sample time: " + Units::FloatToStr(lastTime));
+  // The generator's grid is the file's but where the file fills the memory: for a period of
+  // exactly that many samples its rule takes the next divider. The file's grid holds.
+  if (grid.Count == board.GetMaxPoints(0) && !clamped) {
+    divider = grid.Divider;
+    count = grid.Count;
+    doc->GetData().SetCount(count);
+  }
   doc->SetDivider(divider);
+  doc->ViewRect() = doc->GetFullRect();
 
-  std::unique_ptr<Units::TData> samples = ip.Resample(count, doc->IndexToTime(0), doc->IndexToTime(count - 1));
-  doc->GetData().Assign(samples.get());
+  // Points that lie on the grid are its samples, exactly as the file gives them.
+  const long double period = static_cast<long double>(divider + 1) / clock;
+  bool onGrid = xs.size() == count;
+  for (uint32_t i = 0; onGrid && i < count; ++i)
+    onGrid = std::fabs(xs[i] - i * period) <= 1e-6L * period;
+  if (onGrid) {
+    doc->GetData().WriteItems(ys.data(), 0, static_cast<int32_t>(count));
+  } else {
+    std::unique_ptr<Units::TData> samples = ip.Resample(count, doc->IndexToTime(0), doc->IndexToTime(count - 1));
+    doc->GetData().Assign(samples.get());
+  }
+  if (endStep) doc->GetData().Doubles()[count - 1] = endValue;
   doc->SetModified(false);
   own.DeviceParams().AssignState(doc->GetDeviceParams());
   own.SetLevel(0);

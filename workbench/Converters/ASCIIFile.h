@@ -11,11 +11,13 @@
 // column separator (the first line holding a TAB or ";" decides; the converter keeps it
 // for later saves and loads), parses every line it can and resamples the points linearly
 // onto the channel's grid: the last line's time T gives the divider D = Round(F T) div M
-// and the count N = Round(F T / (D + 1)) (F the board clock, M the points of channel A),
+// and the count N = Round(F T / (D + 1)) + 1 (T is the last sample's time; F the board
+// clock, M the points of channel A; the next divider when N would exceed M),
 // the period (D + 1) N / F, and the samples lie on the grid the generator gives that
-// period, so that generating the document keeps them. No separator, an unparsable last
+// period, so that generating the document keeps them (points on that grid are taken as
+// they are). Lines at one time make a step. No separator, an unparsable last
 // line, T not above 0, fewer than two points, no sample in T, a divider beyond 32 bits,
-// a period the user set cannot hold or times that do not rise are EUnknownFile (the
+// a period the user set cannot hold or falling times are EUnknownFile (the
 // unknown-file text, then a line naming the fault). Nothing is generated while the
 // document is built; the open action generates it.
 // Saving writes t_i = i (D + 1) / F and the sample with 15 significant digits in the

@@ -59,7 +59,9 @@ TEST_F(ASCIIFile, DividerAndCountFollowTheLastTime) {
   struct Case {
     double t;
     uint32_t divider, count;
-  } cases[] = {{1e-3, 1, 50000}, {1e-4, 0, 10000}, {0.1, 152, 65359}, {1e-8, 0, 1}, {655.35e-6, 0, 65535}, {655.36e-6, 1, 32768}};
+  } cases[] = {{1e-3, 1, 50001},     {1e-4, 0, 10001},      {0.1, 152, 65360},
+                  {1e-8, 0, 2},         {655.35e-6, 0, 65536}, {655.36e-6, 1, 32769},
+                  {1310.71e-6, 2, 43691}, {1310.69e-6, 1, 65535}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
     const TASCIIGrid g = ASCIIGridFor(c.t, 100000000.0, 65536);
@@ -201,20 +203,21 @@ TEST_F(ASCIIFile, LinuxMadeFileLoadsOntoTheChannelGrid) {
   auto doc = LoadText(text);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->GetDivider(), 1u);
-  ASSERT_EQ(doc->GetCount(), 50000u);
+  ASSERT_EQ(doc->GetCount(), 50001u);
   const std::vector<double> s = Values(doc->GetData());
   EXPECT_EQ(s[0], 0);
   EXPECT_NEAR(s[12500], 0.5, 1e-12);
   EXPECT_NEAR(s[25000], 1, 1e-12);
   EXPECT_NEAR(s[37500], 0.5, 1e-12);
   EXPECT_NEAR(s[49999], 2e-8 / 5e-4, 1e-12);
+  EXPECT_NEAR(s[50000], 0, 1e-12);  // the last line's point is the last sample
   EXPECT_FALSE(doc->Modified());
   EXPECT_TRUE(doc->GenerationEnabled());
   EXPECT_EQ(doc->ViewRect().Right, doc->GetFullRect().Right);
 
   auto* user = dynamic_cast<TUserParams*>(doc->GetParams());
   ASSERT_NE(user, nullptr);
-  EXPECT_DOUBLE_EQ(user->Frequency(), 1000);
+  EXPECT_DOUBLE_EQ(user->Frequency(), 1e8 / (2 * 50001));
   EXPECT_EQ(user->GetLevel(), 0);
   EXPECT_EQ(user->GetScale(), 1);
   EXPECT_EQ(Values(user->Raw()), s);
@@ -237,7 +240,7 @@ TEST_F(ASCIIFile, LinesWithUnitsSpacesOrSignsLoadLikeBareOnes) {
   auto a = LoadText(bare);
   auto b = LoadText(dressed);
   EXPECT_EQ(Values(a->GetData()), Values(b->GetData()));
-  EXPECT_EQ(a->GetCount(), 50000u);
+  EXPECT_EQ(a->GetCount(), 50001u);
   Units::SetDecimalSeparator(',');
   std::string comma = bare;
   for (char& c : comma)
@@ -259,7 +262,7 @@ TEST_F(ASCIIFile, LoadedSignalRegeneratesWithoutMoving) {
   }
   auto doc = LoadText(text);
   const std::vector<double> loaded = Values(doc->GetData());
-  ASSERT_EQ(loaded.size(), 10000u);
+  ASSERT_EQ(loaded.size(), 10001u);
   doc->Generate();
   EXPECT_EQ(Values(doc->GetData()), loaded);
   SetGeneratorsDB(nullptr);
@@ -286,6 +289,59 @@ TEST_F(ASCIIFile, EveryLastTimeGivesAGridThatRegeneratesUnchanged) {
     EXPECT_EQ(Values(doc->GetData()), loaded);
   }
   SetGeneratorsDB(nullptr);
+}
+
+TEST_F(ASCIIFile, ASavedFileLoadsBackWithItsCountAndValues) {
+  struct Case {
+    uint32_t count, divider;
+  } cases[] = {{3, 0}, {50000, 1}, {65536, 0}, {65535, 0}, {10000, 0}, {65359, 152}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    TViewableData doc;
+    doc.SetDivider(c.divider);
+    std::vector<double> values(c.count);
+    // Values that 15 significant digits keep exactly.
+    for (uint32_t i = 0; i < c.count; ++i) values[i] = static_cast<double>(i % 977) * 0.25 - 100;
+    doc.GetData().SetCount(c.count);
+    doc.GetData().WriteItems(values.data(), 0, static_cast<int32_t>(c.count));
+    auto loaded = LoadText(SaveText(doc));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetDivider(), c.divider);
+    ASSERT_EQ(loaded->GetCount(), c.count);
+    EXPECT_EQ(Values(loaded->GetData()), values);
+  }
+}
+
+TEST_F(ASCIIFile, LinesAtOneTimeMakeAStep) {
+  // Grid: T = 1 ms gives divider 1 and 50001 samples 20 ns apart. The step lies between
+  // samples 25000 and 25001; before it the line runs from (0, 0) to (ts, 1), after it
+  // from (ts, -1) to (1 ms, 0).
+  const double ts = 0.00050001;
+  const std::string file = "0;0\r\n0.00050001;1\r\n0.00050001;-1\r\n0.001;0\r\n";
+  auto before = [&](double t) { return t / ts; };
+  auto after = [&](double t) { return -1 + (t - ts) / (0.001 - ts); };
+  auto doc = LoadText(file);
+  ASSERT_EQ(doc->GetCount(), 50001u);
+  const std::vector<double> s = Values(doc->GetData());
+  struct Case {
+    uint32_t k;
+    double expected;
+  } cases[] = {{0, 0},
+               {12500, before(12500 * 2e-8)},
+               {25000, before(25000 * 2e-8)},
+               {25001, after(25001 * 2e-8)},
+               {37500, after(37500 * 2e-8)},
+               {50000, 0}};
+  for (const Case& c : cases) EXPECT_NEAR(s[c.k], c.expected, 1e-9) << c.k;
+
+  // Three lines at one time: the middle one plays no part. At the very end the last value
+  // holds.
+  auto three = LoadText("0;0\r\n0.00050001;1\r\n0.00050001;7\r\n0.00050001;-1\r\n0.001;0\r\n");
+  EXPECT_EQ(Values(three->GetData()), s);
+  auto atEnd = LoadText("0;0\r\n0.001;1\r\n0.001;2\r\n");
+  const std::vector<double> e = Values(atEnd->GetData());
+  EXPECT_NEAR(e[25000], 0.5, 1e-9);
+  EXPECT_EQ(e.back(), 2);
 }
 
 TEST_F(ASCIIFile, DetectedSeparatorIsKeptForTheNextSave) {
@@ -319,9 +375,8 @@ TEST_F(ASCIIFile, BadFilesAreUnknownWithTheirFault) {
       {"one point", "Time;Value\r\n0,001;1\r\n0.001;1\r\n", "Points: 1"},
       {"divider", "0;1\r\n1e7;2\r\n", "Divider"},
       {"longer than a period can be", "0;1\r\n1000;2\r\n", "Sample time: 1000"},
-      {"shorter than a period can be", "0;1\r\n2e-8;2\r\n", "Sample time: 2E-8"},
+      {"shorter than a period can be", "0;1\r\n1e-8;2\r\n", "Sample time: 1E-8"},
       {"falling times", "0;1\r\n0.002;2\r\n0.001;3\r\n0.003;1\r\n", "rise"},
-      {"equal times", "0;1\r\n0.001;2\r\n0.001;3\r\n0.002;1\r\n", "rise"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
