@@ -27,7 +27,7 @@ class CSlotState {
 
 }  // namespace DrvEnv
 
-class CBrivelSlotState : public DrvEnv::CSlotState {
+class CBrivelSlotState final : public DrvEnv::CSlotState {
  public:
   void SetSlot(int32_t n) override {
     id.slot = n;
