@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config git
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libmuparser-dev
+          libqcustomplot-dev
           xvfb xauth ccache)
 
 korvex_install_packages() {

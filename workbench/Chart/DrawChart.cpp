@@ -434,7 +434,8 @@ void TDrawChart::PaintFrame() {
 }
 
 void TDrawChart::ChartAfterDraw() {
-  buffer_ = background_.copy();
+  // The buffer holds the plot area; the screen takes the rest from the background.
+  if (buffer_.size() != background_.size()) buffer_ = QImage(background_.size(), QImage::Format_RGB32);
   if (data_) {
     PrepareDrawPoints();
   } else {
@@ -566,15 +567,20 @@ void TDrawChart::paintEvent(QPaintEvent* event) {
       ChartAfterDraw();
     } catch (...) {
       points_ = {};
-      if (buffer_.size() != background_.size()) buffer_ = background_.copy();
+      if (buffer_.size() != background_.size()) buffer_ = QImage(background_.size(), QImage::Format_RGB32);
+      CopyRect(buffer_, background_, plot_);
       ReportAfterPaint(std::current_exception());
     }
   }
   QPainter p(this);
-  if (buffer_.size() == size()) {
-    p.drawImage(event->rect(), buffer_, event->rect());
+  const QRect area = event->rect();
+  if (background_.size() != size() || buffer_.size() != size()) {
+    p.fillRect(area, FrameBackground);
   } else {
-    p.fillRect(event->rect(), FrameBackground);
+    const QRegion frame = QRegion(area) - QRegion(plot_);
+    for (const QRect& part : frame) p.drawImage(part, background_, part);
+    const QRect inside = area & plot_;
+    if (!inside.isEmpty()) p.drawImage(inside, buffer_, inside);
   }
   if (drag_ && drag_->kind == TDragState::Zoom) {
     p.setPen(QPen(Qt::white, 1, Qt::DotLine));

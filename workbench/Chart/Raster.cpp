@@ -39,15 +39,13 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const QRect& r)
   return true;
 }
 
-void DrawSegment(QImage& image, QPoint a, QPoint b, QRgb color, const QRect& clip) {
+void DrawSegment(QRgb* bits, qsizetype stride, QPoint a, QPoint b, QRgb color, const QRect& clip) {
   if (a.x() == b.x()) {
     // Vertical runs are what a dense curve consists of.
     if (a.x() < clip.left() || a.x() > clip.right()) return;
     const int y0 = std::max(std::min(a.y(), b.y()), clip.top());
     const int y1 = std::min(std::max(a.y(), b.y()), clip.bottom());
-    const qsizetype stride = image.bytesPerLine() / 4;
-    if (y0 > y1) return;
-    QRgb* px = Row(image, y0) + a.x();
+    QRgb* px = bits + y0 * stride + a.x();
     for (int y = y0; y <= y1; ++y, px += stride) *px = color;
     return;
   }
@@ -55,22 +53,32 @@ void DrawSegment(QImage& image, QPoint a, QPoint b, QRgb color, const QRect& cli
   if (!clip.contains(a) || !clip.contains(b)) {
     if (!ClipSegment(x0, y0, x1, y1, clip)) return;
   }
-  int ix0 = static_cast<int>(std::lround(x0)), iy0 = static_cast<int>(std::lround(y0));
-  const int ix1 = static_cast<int>(std::lround(x1)), iy1 = static_cast<int>(std::lround(y1));
-  const int dx = std::abs(ix1 - ix0), sx = ix0 < ix1 ? 1 : -1;
-  const int dy = -std::abs(iy1 - iy0), sy = iy0 < iy1 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    if (clip.contains(ix0, iy0)) Row(image, iy0)[ix0] = color;
-    if (ix0 == ix1 && iy0 == iy1) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      ix0 += sx;
+  auto inX = [&](double v) { return std::clamp(static_cast<int>(std::lround(v)), clip.left(), clip.right()); };
+  auto inY = [&](double v) { return std::clamp(static_cast<int>(std::lround(v)), clip.top(), clip.bottom()); };
+  const int ix0 = inX(x0), iy0 = inY(y0), ix1 = inX(x1), iy1 = inY(y1);
+  const int dx = std::abs(ix1 - ix0), dy = std::abs(iy1 - iy0);
+  const qsizetype stepX = ix0 < ix1 ? 1 : -1, stepY = iy0 < iy1 ? stride : -stride;
+  QRgb* px = bits + iy0 * stride + ix0;
+  // Both ends lie in the clip, so every pixel between them does.
+  if (dy >= dx) {
+    int err = dy / 2;
+    for (int i = 0; i <= dy; ++i, px += stepY) {
+      *px = color;
+      err -= dx;
+      if (err < 0) {
+        err += dy;
+        px += stepX;
+      }
     }
-    if (e2 <= dx) {
-      err += dx;
-      iy0 += sy;
+  } else {
+    int err = dx / 2;
+    for (int i = 0; i <= dx; ++i, px += stepX) {
+      *px = color;
+      err -= dy;
+      if (err < 0) {
+        err += dx;
+        px += stepY;
+      }
     }
   }
 }
@@ -81,7 +89,9 @@ void DrawPolyline(QImage& image, const QPoint* points, int count, QRgb color, co
   const QRect r = clip & image.rect();
   if (r.isEmpty()) return;
   color |= 0xFF000000u;
-  for (int i = 1; i < count; ++i) DrawSegment(image, points[i - 1], points[i], color, r);
+  QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
+  const qsizetype stride = image.bytesPerLine() / 4;
+  for (int i = 1; i < count; ++i) DrawSegment(bits, stride, points[i - 1], points[i], color, r);
 }
 
 void InvertRect(QImage& image, const QRect& rect) {
