@@ -127,6 +127,9 @@ int MainRoutine(TApplication& app) {
   splash->ShowStatus(QString::fromUtf8(StatusInitForms));
   SetApplicationTitle(WorkbenchTitle);
   CreateForms();
+  MainForm->DockPanels(DeviceParamsDlg, SweepDialog);
+  app.setQuitOnLastWindowClosed(false);
+  QObject::connect(MainForm, &TMainForm::Closed, &app, &QCoreApplication::quit);
 
   // 8: the generators.
   splash->ShowStatus(QString::fromUtf8(StatusRegistration));

@@ -10,5 +10,7 @@ namespace workbench {
 QIcon StandartImage(int index);
 QIcon ModeImage(int index);
 QIcon AcquisitionImage(int index);
+// A new-signal action's picture when its dialog has none: its name's first letter.
+QIcon GeneratorImage(const QString& name);
 
 }  // namespace workbench

@@ -29,7 +29,6 @@
 #include "Converters/FileConverters.h"
 #include "Data/DataCollection.h"
 #include "Data/GeneratorData.h"
-#include "HelpSystem.h"
 #include "Images.h"
 #include "MagicDialog.h"
 #include "MyIniFile.h"
@@ -40,6 +39,7 @@
 #include "SignalPropertiesDlg.h"
 #include "VoltageViewDlg.h"
 #include "Units/NumberText.h"
+#include "korvex/Help.h"
 #include "korvex/MessageBox.h"
 #include "korvex/QtPlatform.h"
 
@@ -140,8 +140,7 @@ TMainForm::TMainForm(QWidget* parent) : TMyBaseForm(QStringLiteral("MainForm"), 
   FormCreate();
   BuildFileFilters();
   LoadSaveSettings(false);
-  delete HelpSystem;
-  HelpSystem = new THelpSystem(Text(HelpFileName));
+  korvex::SetHelpFile(HelpFileName);
 
   connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
     if (auto* view = dynamic_cast<TChannelView*>(window)) Guarded([view] { view->FormActivate(); });
@@ -156,8 +155,7 @@ TMainForm::~TMainForm() {
     delete view;
     view = nullptr;
   }
-  delete HelpSystem;
-  HelpSystem = nullptr;
+  korvex::SetHelpFile("");
   delete AppPreferences;
   AppPreferences = nullptr;
 }
@@ -244,7 +242,7 @@ void TMainForm::CreateActions() {
   make(WindowArrangeAll, "WindowArrangeAll", "&Упорядочить всё", "Упорядочить все",
        [this] { ArrangeIcons(); });
   make(HelpContentsAction, "HelpContentsAction", "Содержание", "Вывести содержание справки",
-       [] { ShowHelpContext(0); });
+       [] { korvex::ShowHelpContext(0); });
   make(HelpAbout, "HelpAbout", "&О программе....",
        "О программе|Показывает инфо о программе, номер версии, и авторское право",
        [this] { HelpAboutExecute(); });
@@ -723,7 +721,7 @@ void TMainForm::ActivateView(int channel) {
 
 void TMainForm::CreateChannelView(int channel) {
   if (ChannelViews[channel]) return;
-  auto* view = new TChannelView(MdiArea);
+  auto* view = new TChannelView;
   ChannelViews[channel] = view;
   view->setObjectName(QString::fromUtf8(ChannelViewName) + QString::number(channel));
   MdiArea->addSubWindow(view);
@@ -753,11 +751,16 @@ void TMainForm::FormShow() {
   UpdateCommands();
 }
 
-void TMainForm::DockPanel(QWidget* panel) {
-  if (!panel || DialogsPageControl->indexOf(panel) >= 0) return;
-  panel->setParent(DialogsPageControl, Qt::Widget);
-  DialogsPageControl->addTab(panel, panel->windowTitle());
-  panel->show();
+void TMainForm::DockPanels(QWidget* devicePanel, QWidget* sweepPanel) {
+  for (QWidget* panel : {devicePanel, sweepPanel}) {
+    if (!panel || DialogsPageControl->indexOf(panel) >= 0) continue;
+    panel->setParent(DialogsPageControl, Qt::Widget);
+    DialogsPageControl->insertTab(panel == devicePanel ? 0 : 1, panel, panel->windowTitle());
+    panel->show();
+  }
+  if (const int sweep = DialogsPageControl->indexOf(sweepPanel); sweep >= 0)
+    DialogsPageControl->setTabVisible(sweep, GeneratorMode != 0);
+  DialogsPageControl->setCurrentIndex(0);
 }
 
 void TMainForm::ChannelChanged(TChannelView* sender) {

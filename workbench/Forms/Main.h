@@ -61,6 +61,7 @@ inline constexpr const char* CloseAllText = "Закрыть все файлы б
 inline constexpr const char* OpenDialogOwnFilter = "All files (*.*)|*.*";
 inline constexpr int MaxFileNames = 100;
 inline constexpr int MainFormHelpContext = 3006;
+inline constexpr const char* HelpFileName = "kv31.chm";
 
 // Settings names of the main window.
 inline constexpr const char* LastViewName = "Last view";
@@ -97,8 +98,9 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   // The channel window of index 0 or 1, activated as the MDI area's current one.
   void ActivateView(int channel);
   void CreateChannelView(int channel);
-  // Adds a panel as the tool panel's next page (the device panel 0, the sweep panel 1).
-  void DockPanel(QWidget* panel);
+  // The device panel and the sweep panel as the tool panel's pages 0 and 1; the
+  // sweep page shows in the synthesis modes only.
+  void DockPanels(QWidget* devicePanel, QWidget* sweepPanel);
 
   void ChannelChanged(TChannelView* sender);
   void DataViewChanged(Units::TObject* sender);
@@ -123,9 +125,13 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void FileSaveAsExecute();
   void FileCloseExecute();
   void FileCloseAllExecute();
+  // Save as for the current document; false when no name was chosen.
+  bool SaveCurrentAs();
 
   // Editing (MainEdit.cpp).
   void DataChanged();
+  // An undo snapshot of a document that need not be the current one.
+  void RecordSnapshot(TGeneratorData& document);
   void UndoRedo(bool undo);
   void DataSamplesSupplied(Units::TObject* sender, const Units::TData& data);
   void EditCopyExecute();
@@ -281,6 +287,8 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void TileWindows(bool horizontal);
   void ArrangeIcons();
   void BindDocument(TGeneratorData& document);
+  // The save question; Yes saves. False for Cancel and for a save that chose no name.
+  bool AskAndSave(const std::string& path);
   // The channel window's index (0 or 1), -1 for none.
   int ChannelOf(const TChannelView* view) const;
   void EditViewParamsExecute();
@@ -299,5 +307,7 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
 };
 
 inline TMainForm* MainForm = nullptr;
+// The number of the next new document's name ("Data " and the number).
+inline int32_t DataCounter = 0;
 
 }  // namespace workbench

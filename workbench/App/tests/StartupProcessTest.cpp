@@ -92,8 +92,11 @@ TEST(Startup, FreeBoardRunsTheMessageLoopAndShutsDownReleasingTheClaim) {
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (Lines(record).size() < 4 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
-  ASSERT_EQ(Lines(record), (std::vector<std::string>{"IoControl -1 0x8000 AFGPld_1", "ClearDev",
-                                                     "ClearDev", "IoControl -1 0x1"}));
+  const auto started = Lines(record);
+  ASSERT_GE(started.size(), 4u);
+  ASSERT_EQ(std::vector<std::string>(started.begin(), started.begin() + 4),
+            (std::vector<std::string>{"IoControl -1 0x8000 AFGPld_1", "ClearDev", "ClearDev",
+                                      "IoControl -1 0x1"}));
   EXPECT_EQ(holder.Ask("lock"), "refused") << "Sigmora2 holds the board";
 
   // The signal closes the main window, which only the running message loop does.
@@ -101,10 +104,15 @@ TEST(Startup, FreeBoardRunsTheMessageLoopAndShutsDownReleasingTheClaim) {
   auto status = sigmora.Wait(30s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
-  // The board is cleared, then each channel switches its output off and drops its codes.
+  // The main window sets the sync output as it is created and again from its settings.
+  // At the end the board is cleared, then each channel switches its output off and
+  // drops its codes.
   const auto lines = Lines(record);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + std::min<size_t>(4, lines.size()), lines.end()),
-            (std::vector<std::string>{"ClearDev", "IoControl 0 0x2", "IoControl 0 0x2",
+            (std::vector<std::string>{"IoControl 0 0x1000", "IoControl 0 0x10", "IoControl 1 0x1000",
+                                      "IoControl 1 0x10", "IoControl 0 0x1000", "IoControl 0 0x10",
+                                      "IoControl 1 0x1000", "IoControl 1 0x10",
+                                      "ClearDev", "IoControl 0 0x2", "IoControl 0 0x2",
                                       "IoControl 0 0x800", "IoControl 0 0x2", "IoControl 1 0x2",
                                       "IoControl 1 0x2", "IoControl 1 0x800", "IoControl 1 0x2"}));
   EXPECT_EQ(holder.Ask("lock"), "claimed") << "the claim was released";
@@ -115,6 +123,13 @@ TEST(Startup, FreeBoardRunsTheMessageLoopAndShutsDownReleasingTheClaim) {
   EXPECT_EQ(main->ReadString("State"), "0");
   EXPECT_TRUE(korvex::reg::Key::Open(kKey + "\\PreferencesDlg"));
   EXPECT_FALSE(korvex::reg::Key::Open(kKey + "\\AboutBox")) << "the about box stores nothing";
+  // What the main window keeps.
+  auto root = korvex::reg::Key::Open(kKey);
+  EXPECT_EQ(root->ReadString("Last view"), "0");
+  EXPECT_EQ(korvex::reg::Key::Open(kKey + "\\Syncronisation")->ReadString("Mode"), "0");
+  EXPECT_TRUE(korvex::reg::Key::Open(kKey + "\\Magic ADC"));
+  EXPECT_TRUE(korvex::reg::Key::Open(kKey + "\\Preferences"));
+  EXPECT_EQ(korvex::reg::Key::Open(kKey + "\\theChannel0\\Files")->ReadString("Count"), "0");
 }
 
 TEST(Startup, InterruptAndHangUpCloseTheMainWindowToo) {

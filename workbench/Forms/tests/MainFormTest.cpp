@@ -1,0 +1,197 @@
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QStatusTipEvent>
+#include <QToolBar>
+
+#include "Application.h"
+#include "Preferences.h"
+#include "Units/NumberText.h"
+#include "Workbench.h"
+
+namespace workbench::testing {
+namespace {
+
+using MainWindow = Workbench;
+
+TEST_F(MainWindow, AnEmptyRegistryGivesTheDefaults) {
+  EXPECT_EQ(MainForm->SyncMode, 0);
+  EXPECT_TRUE(MainForm->NoSyncAction->isChecked());
+  EXPECT_EQ(MainForm->ActiveView(), &View(0));
+  EXPECT_TRUE(MainForm->WindowChannelA->isChecked());
+  EXPECT_FALSE(MainForm->WindowChannelB->isChecked());
+  for (QAction* option : {MainForm->AutoCalibrationAction, MainForm->IgnoreCalibrationAction,
+                          MainForm->ExtCalibrationAction, MainForm->CalibrateAllRangesAction})
+    EXPECT_FALSE(option->isChecked()) << option->objectName().toStdString();
+  EXPECT_FALSE(MainForm->IgnoreCalibration || MainForm->ExternalCalibration ||
+               MainForm->CalibrateAllRanges);
+  EXPECT_FALSE(GeneratorDevice->GetIgnoreCalibration());
+  // Every tool bar shows, in one row in the design order.
+  std::vector<int> lefts;
+  for (QToolBar* bar : {MainForm->GeneratorsToolBar, MainForm->StandartToolBar,
+                        MainForm->ModeToolBar, MainForm->AcquisitionToolBar}) {
+    EXPECT_FALSE(bar->isHidden()) << bar->objectName().toStdString();
+    EXPECT_FALSE(MainForm->toolBarBreak(bar));
+    EXPECT_EQ(bar->geometry().top(), MainForm->GeneratorsToolBar->geometry().top());
+    lefts.push_back(bar->geometry().left());
+  }
+  EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
+  EXPECT_EQ(ZeroLevel(), DefaultZeroLevel);
+  EXPECT_EQ(AdcCoef(), DefaultAdcCoef);
+  EXPECT_EQ(View(0).windowTitle().toStdString(), "Канал A");
+  EXPECT_EQ(View(1).windowTitle().toStdString(), "Канал B");
+  // The maximised channel window's caption follows the title, as in any MDI window.
+  EXPECT_EQ(MainForm->windowTitle().toStdString().rfind(ApplicationTitle(), 0), 0u);
+}
+
+TEST_F(MainWindow, ClosingWritesEverySettingTheWindowKeeps) {
+  ASSERT_TRUE(MainForm->close());
+  EXPECT_EQ(Stored(SyncSection, SyncModeName), "0");
+  EXPECT_EQ(Stored("", LastViewName), "0");
+  for (const char* name : {AutoCalibrationName, IgnoreCalibrationName, ExternalCalibrationName,
+                           CalibrateAllRangesName})
+    EXPECT_EQ(Stored("", name), "0") << name;
+  EXPECT_EQ(MyIniFile->ReadFloat(MagicAdcSection, ZeroLevelName, 0), DefaultZeroLevel);
+  EXPECT_EQ(MyIniFile->ReadFloat(MagicAdcSection, AdcCoefName, 0), DefaultAdcCoef);
+  EXPECT_EQ(Stored(PreferencesSection, "Show insert dialog"), "1");
+  for (const char* bar : {"StandartToolBar", "AcquisitionToolBar", "GeneratorsToolBar", "ModeToolBar"}) {
+    EXPECT_EQ(Stored(bar, "Visible"), "1") << bar;
+    for (const char* bound : {"Top", "Left", "Widt", "Height"})
+      EXPECT_NE(Stored(bar, bound), "<none>") << bar << " " << bound;
+    EXPECT_EQ(Stored(bar, "Width"), "<none>") << bar;
+  }
+  EXPECT_EQ(Stored("theChannel0\\Files", CountName), "0");
+  EXPECT_EQ(Stored("theChannel1\\Files", CountName), "0");
+}
+
+TEST_F(MainWindow, AHiddenToolBarAndTheCalibrationOptionsComeBackAfterARestart) {
+  MainForm->ViewTBModes->trigger();
+  EXPECT_TRUE(MainForm->ModeToolBar->isHidden());
+  MainForm->AutoCalibrationAction->trigger();
+  MainForm->IgnoreCalibrationAction->trigger();
+  MainForm->SyncBAction->trigger();
+  MainForm->ActivateView(1);
+  Restart();
+  EXPECT_TRUE(MainForm->ModeToolBar->isHidden());
+  EXPECT_FALSE(MainForm->ViewTBModes->isChecked());
+  EXPECT_FALSE(MainForm->StandartToolBar->isHidden());
+  EXPECT_TRUE(MainForm->AutoCalibrationAction->isChecked());
+  EXPECT_TRUE(MainForm->IgnoreCalibration);
+  EXPECT_TRUE(MainForm->IgnoreCalibrationAction->isChecked());
+  EXPECT_TRUE(GeneratorDevice->GetIgnoreCalibration());
+  EXPECT_EQ(MainForm->SyncMode, 2);
+  EXPECT_TRUE(MainForm->SyncBAction->isChecked());
+  EXPECT_EQ(MainForm->ActiveView(), &View(1));
+  EXPECT_EQ(Stored("ModeToolBar", "Visible"), "0");
+}
+
+TEST_F(MainWindow, StoredValuesOutsideTheirRangesReadAsZero) {
+  struct Case {
+    const char* section;
+    const char* name;
+    int32_t value;
+  };
+  for (const Case& c : {Case{SyncSection, SyncModeName, 7}, Case{SyncSection, SyncModeName, -1},
+                        Case{"", LastViewName, 5}, Case{"", LastViewName, -1}}) {
+    Stop();
+    MyIniFile->WriteInteger(c.section, c.name, c.value);
+    Start();
+    EXPECT_EQ(MainForm->SyncMode, 0) << c.name << " " << c.value;
+    EXPECT_EQ(MainForm->LastView, 0) << c.name << " " << c.value;
+    EXPECT_EQ(MainForm->ActiveView(), &View(0));
+    MyIniFile->EraseSection(SyncSection);
+  }
+}
+
+TEST_F(MainWindow, ToolBarsTakeTheirOrderAndRowsFromTheirStoredBounds) {
+  Stop();
+  // Standart alone in a second row; Mode before Generators in the first.
+  auto place = [](const char* bar, int top, int left) {
+    MyIniFile->WriteInteger(bar, "Top", top);
+    MyIniFile->WriteInteger(bar, "Left", left);
+    MyIniFile->WriteInteger(bar, "Height", 26);
+  };
+  place("ModeToolBar", 0, 0);
+  place("GeneratorsToolBar", 0, 100);
+  place("AcquisitionToolBar", 0, 200);
+  place("StandartToolBar", 26, 0);
+  Start();
+  EXPECT_LT(MainForm->ModeToolBar->geometry().left(), MainForm->GeneratorsToolBar->geometry().left());
+  EXPECT_LT(MainForm->GeneratorsToolBar->geometry().left(), MainForm->AcquisitionToolBar->geometry().left());
+  EXPECT_TRUE(MainForm->toolBarBreak(MainForm->StandartToolBar));
+  EXPECT_GT(MainForm->StandartToolBar->geometry().top(), MainForm->ModeToolBar->geometry().top());
+  // Written back as they now stand, they give the same rows again.
+  Restart();
+  EXPECT_TRUE(MainForm->toolBarBreak(MainForm->StandartToolBar));
+  EXPECT_FALSE(MainForm->toolBarBreak(MainForm->AcquisitionToolBar));
+}
+
+TEST_F(MainWindow, TheAdcCorrectionComesFromTheRegistryWithoutBoardValues) {
+  Stop();
+  MyIniFile->WriteFloat(MagicAdcSection, ZeroLevelName, 0.005);
+  MyIniFile->WriteFloat(MagicAdcSection, AdcCoefName, 1.01);
+  Start();
+  EXPECT_EQ(ZeroLevel(), 0.005);
+  EXPECT_EQ(AdcCoef(), 1.01);
+}
+
+TEST_F(MainWindow, AStoredValueThatIsNoNumberIsShownAndTheRestStillLoad) {
+  Stop();
+  MyIniFile->WriteString(MagicAdcSection, ZeroLevelName, "abc");
+  MyIniFile->WriteInteger(SyncSection, SyncModeName, 1);
+  boxes.Clear();
+  Start();
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_NE(boxes.Texts()[0].find("abc"), std::string::npos) << boxes.Texts()[0];
+  EXPECT_EQ(MainForm->SyncMode, 1);
+}
+
+TEST_F(MainWindow, TheHintOfAnActionShowsInTheLastStatusPanel) {
+  QStatusTipEvent tip(MainForm->FileOpen->statusTip());
+  QApplication::sendEvent(MainForm, &tip);
+  EXPECT_EQ(MainForm->StatusPanels[3]->text().toStdString(), "Открыть сохранённый файл");
+  EXPECT_EQ(MainForm->FileOpen->toolTip().toStdString(), "Открыть");
+}
+
+TEST_F(MainWindow, ToolActionsFollowWhatTheyShow) {
+  MainForm->ViewToolsAction->trigger();
+  EXPECT_TRUE(MainForm->DialogsPageControl->isHidden());
+  EXPECT_FALSE(MainForm->ViewToolsAction->isChecked());
+  MainForm->ViewStatusBarAction->trigger();
+  EXPECT_TRUE(MainForm->statusBar()->isHidden());
+  MainForm->WindowChannelB->trigger();
+  EXPECT_EQ(MainForm->ActiveView(), &View(1));
+  EXPECT_TRUE(MainForm->WindowChannelB->isChecked());
+  EXPECT_FALSE(MainForm->WindowChannelA->isChecked());
+  MainForm->HelpContentsAction->trigger();
+  EXPECT_EQ(help.Contexts(), std::vector<int>{0});
+}
+
+TEST_F(MainWindow, EachRegisteredDialogButTheFreeFormOneGetsANewSignalItemAndButton) {
+  EXPECT_EQ(MainForm->FileNewMenu->actions().size(), 2);
+  EXPECT_EQ(MainForm->GeneratorsToolBar->actions().size(), 2);
+  EXPECT_FALSE(MainForm->FileNewMenu->actions()[0]->text().isEmpty());
+}
+
+TEST_F(MainWindow, StatusBarShowsTheModifiedMarkAndThePointerDifferences) {
+  Units::SetDecimalSeparator(',');
+  TGeneratorData& document = NewDocument();
+  document.SetModified(true);
+  document.GetPointer(0) = {1, 0.001, 1.0};
+  document.GetPointer(1) = {1, 0.003, -0.5};
+  MainForm->UpdateStatusBar();
+  EXPECT_EQ(MainForm->StatusPanels[1]->text().toStdString(), "Изменен");
+  EXPECT_EQ(MainForm->StatusPanels[2]->text().toStdString(), "T = 2мс; F = 500Гц; V = 1,5Вольт");
+  document.GetPointer(1).Time = 0.001;
+  MainForm->UpdateStatusBar();
+  EXPECT_EQ(MainForm->StatusPanels[2]->text().toStdString(), "T = 0с; ; V = 1,5Вольт");
+  document.GetPointer(1).Placed = 0;
+  MainForm->UpdateStatusBar();
+  EXPECT_TRUE(MainForm->StatusPanels[2]->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace workbench::testing
