@@ -144,7 +144,8 @@ TEST(Startup, InterruptAndHangUpCloseTheMainWindowToo) {
     ASSERT_EQ(holder.Ask("lock"), "refused") << "Sigmora2 holds the board";
     sigmora.Kill(signal);
     EXPECT_EQ(sigmora.Wait(30s), 0);
-    EXPECT_EQ(Lines(record).size(), 13u) << "the board was cleared";
+    // Start 4, the sync output set twice 8, the shutdown 9.
+    EXPECT_EQ(Lines(record).size(), 21u) << "the board was cleared";
     EXPECT_EQ(holder.Ask("lock"), "claimed");
     EXPECT_EQ(holder.Ask("unlock"), "released");
   }
