@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -10,6 +11,9 @@
 
 #include "Data/DataCollection.h"
 #include "Data/ViewData.h"
+#include "DrawChart.h"
+#include "ViewParamsDlg.h"
+#include "ZoomBar.h"
 
 namespace workbench {
 
@@ -52,14 +56,34 @@ TChannelView::TChannelView(QWidget* parent) : TMyBaseForm(QStringLiteral("Channe
   TabControl->installEventFilter(this);
   captionLayout->addWidget(TabControl);
   layout->addWidget(CaptionPanel);
-  ChartArea = new QWidget(content);
-  ChartArea->setObjectName(QStringLiteral("ChartArea"));
-  ChartArea->setAutoFillBackground(true);
-  QPalette palette = ChartArea->palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  ChartArea->setPalette(palette);
-  layout->addWidget(ChartArea, 1);
+  auto* area = new QGridLayout;
+  area->setContentsMargins(0, 0, 0, 0);
+  area->setSpacing(0);
+  Chart = new TDrawChart(content);
+  Chart->setObjectName(QStringLiteral("Chart"));
+  HorizontalZoomBar = new TZoomBar(content);
+  HorizontalZoomBar->setObjectName(QStringLiteral("HorizontalZoomBar"));
+  HorizontalZoomBar->SetAdjustSize(true);
+  VerticalZoomBar = new TZoomBar(content);
+  VerticalZoomBar->setObjectName(QStringLiteral("VerticalZoomBar"));
+  VerticalZoomBar->SetKind(zbVertical);
+  VerticalZoomBar->SetAdjustSize(true);
+  // The horizontal bar's parts stop short of the corner under the vertical bar.
+  HorizontalZoomBar->SetOffsetRight(VerticalZoomBar->SystemThickness());
+  area->addWidget(Chart, 0, 0);
+  area->addWidget(VerticalZoomBar, 0, 1);
+  area->addWidget(HorizontalZoomBar, 1, 0, 1, 2);
+  layout->addLayout(area, 1);
   setWidget(content);
+
+  Chart->OnChangeScale = [this](TDrawChart*) { UpdateZoomBars(); };
+  Chart->OnScroll = [this](TDrawChart*) { UpdateZoomBars(); };
+  for (TZoomBar* bar : {HorizontalZoomBar, VerticalZoomBar}) {
+    bar->OnZoom = [this](QObject* sender, bool theOut) { ZoomBarsZoom(sender, theOut); };
+    bar->OnScroll = [this](QObject* sender, TScrollCode, int& position) {
+      ZoomBarsScroll(sender, position);
+    };
+  }
 
   connect(TabControl, &QTabBar::currentChanged, this, [this](int index) { TabControlChange(index); });
   UpdateZoomBars();
@@ -67,11 +91,11 @@ TChannelView::TChannelView(QWidget* parent) : TMyBaseForm(QStringLiteral("Channe
 
 TChannelView::~TChannelView() {
   // The documents go before the widgets that show them.
-  shown_ = nullptr;
+  Chart->SetData(nullptr);
   DataCollection.reset();
 }
 
-TViewableData* TChannelView::GetData() const { return shown_; }
+TViewableData* TChannelView::GetData() const { return Chart->GetData(); }
 
 void TChannelView::ApplyPlacement() { LoadPlacement(); }
 
@@ -84,9 +108,10 @@ void TChannelView::SetActiveIndex(int32_t index) {
       const QSignalBlocker block(TabControl);
       TabControl->setCurrentIndex(ActiveIndex);
     }
-    shown_ = DataCollection->GetData(ActiveIndex);
+    TViewableData* document = DataCollection->GetData(ActiveIndex);
+    if (Chart->GetData() != document) Chart->SetData(document);
   } else {
-    shown_ = nullptr;
+    Chart->SetData(nullptr);
   }
   if (OnViewActivate) OnViewActivate(this);
   UpdateView();
@@ -105,9 +130,9 @@ void TChannelView::SetDataCollection(std::unique_ptr<TDataCollection> collection
 
 void TChannelView::UpdateView() {
   if (!DataCollection) return;
-  shown_ = ActiveIndex >= 0 && ActiveIndex < DataCollection->Count()
-               ? DataCollection->GetData(ActiveIndex)
-               : nullptr;
+  Chart->SetData(ActiveIndex >= 0 && ActiveIndex < DataCollection->Count()
+                     ? DataCollection->GetData(ActiveIndex)
+                     : nullptr);
   RebuildTabs();
   UpdateZoomBars();
 }
@@ -142,27 +167,77 @@ void TChannelView::TabControlMouseMove(int x) {
     if (r.left() <= x && x <= r.right()) index = i;
   }
   index = std::min(index, DataCollection->Count() - 1);
-  const std::string notes =
-      TViewableData::NotesToText(DataCollection->GetData(index)->Notes());
-  TabControl->setToolTip(notes.empty() ? QString::fromUtf8(NoCommentsText)
-                                       : QString::fromStdString(notes).trimmed());
+  QStringList notes;
+  for (const std::string& line : DataCollection->GetData(index)->Notes())
+    notes << QString::fromStdString(line);
+  TabControl->setToolTip(notes.isEmpty() ? QString::fromUtf8(NoCommentsText)
+                                         : notes.join(QLatin1Char('\n')));
   if (index != LastHintTab) {
     QToolTip::hideText();
     LastHintTab = index;
   }
 }
 
-void TChannelView::UpdateZoomBars() {}
+void TChannelView::UpdateZoomBars() {
+  if (!GetData()) {
+    HorizontalZoomBar->UpdateParts(TZoomBar::PartAll, false);
+    VerticalZoomBar->UpdateParts(TZoomBar::PartAll, false);
+    return;
+  }
+  for (TZoomBar* bar : {HorizontalZoomBar, VerticalZoomBar}) {
+    const bool vertical = bar == VerticalZoomBar;
+    const double zoom = vertical ? Chart->VerticalZoom() : Chart->HorizontalZoom();
+    QScrollBar* scroll = bar->ScrollBar();
+    {
+      const QSignalBlocker block(scroll);
+      scroll->setRange(0, 100);
+      scroll->setValue(Chart->ScrollPosition(vertical));
+    }
+    scroll->setEnabled(zoom > 1.0);
+    bar->UpdateParts(TZoomBar::PartAll, zoom > 1.0);
+    bar->UpdateParts(TZoomBar::PartZoomIn, zoom < Chart->MaxZoom(vertical));
+  }
+}
+
+void TChannelView::ZoomBarsZoom(QObject* sender, bool theOut) {
+  if (!GetData()) return;
+  const double factor = theOut ? 0.5 : 2.0;
+  if (sender == VerticalZoomBar)
+    Chart->SetVerticalZoom(Chart->VerticalZoom() * factor);
+  else
+    Chart->SetHorizontalZoom(Chart->HorizontalZoom() * factor);
+}
+
+void TChannelView::ZoomBarsScroll(QObject* sender, int position) {
+  Chart->ScrollTo(sender == VerticalZoomBar, position);
+}
 
 void TChannelView::FormActivate() {
   if (OnViewActivate) OnViewActivate(this);
 }
 
-void TChannelView::Redraw() {}
+void TChannelView::Redraw() { Chart->Redraw(); }
 
-void TChannelView::LoadViewParams(const std::string&) {}
-void TChannelView::SaveViewParams(const std::string&) {}
-void TChannelView::EditViewParams() {}
+void TChannelView::LoadViewParams(const std::string& section) {
+  TViewParams& params = Chart->ViewParams();
+  params.ReadWrite(section, false);
+  params.UpdateCursorImages();
+  if (ViewParamsDlg) {
+    ViewParamsDlg->SetParams(&params);
+    ViewParamsDlg->UpdateCursorImages();
+  }
+  Chart->DataChanged();
+}
+
+void TChannelView::SaveViewParams(const std::string& section) {
+  Chart->ViewParams().ReadWrite(section, true);
+}
+
+void TChannelView::EditViewParams() {
+  if (!ViewParamsDlg) return;
+  ViewParamsDlg->SetParams(&Chart->ViewParams());
+  if (ViewParamsDlg->exec() == QDialog::Accepted) Chart->DataChanged();
+}
 
 void TChannelView::closeEvent(QCloseEvent* event) { event->ignore(); }
 

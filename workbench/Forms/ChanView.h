@@ -1,8 +1,9 @@
 #pragma once
 // TChannelView: the window of one generator channel in the main window's MDI area.
 // It owns the channel's documents (a TDataCollection) and shows one of them at a
-// time; a tab strip on top has one tab per document ("sine.sgm - Data 3"), whose
-// notes are the strip's tool tip.
+// time in its editing chart; a tab strip on top has one tab per document
+// ("sine.sgm - Data 3"), whose notes are the strip's tool tip; zoom bars along the
+// bottom and right scroll the chart's window and zoom it by 2.
 //
 //   auto* view = new TChannelView(mdiArea);
 //   view->setObjectName("theChannel0");  view->ApplyPlacement();
@@ -26,7 +27,9 @@ class QVBoxLayout;
 namespace workbench {
 
 class TDataCollection;
+class TDrawChart;
 class TViewableData;
+class TZoomBar;
 
 inline constexpr const char* NoCommentsText = "* комментарии отсутствуют *";  // 65223
 inline constexpr int ChannelViewHelpContext = 4000;
@@ -63,7 +66,9 @@ class TChannelView : public TMyBaseForm<QMdiSubWindow> {
 
   QFrame* CaptionPanel = nullptr;
   QTabBar* TabControl = nullptr;
-  QWidget* ChartArea = nullptr;
+  TZoomBar* HorizontalZoomBar = nullptr;
+  TZoomBar* VerticalZoomBar = nullptr;
+  TDrawChart* Chart = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -72,6 +77,8 @@ class TChannelView : public TMyBaseForm<QMdiSubWindow> {
  private:
   void RebuildTabs();
   void UpdateZoomBars();
+  void ZoomBarsZoom(QObject* sender, bool theOut);
+  void ZoomBarsScroll(QObject* sender, int position);
   void TabControlChange(int index);
   void TabControlMouseMove(int x);
   void CollectionDeleted();
@@ -79,7 +86,6 @@ class TChannelView : public TMyBaseForm<QMdiSubWindow> {
   std::unique_ptr<TDataCollection> DataCollection;
   int32_t ActiveIndex = -1;
   bool Updating = false;
-  TViewableData* shown_ = nullptr;
 };
 
 // The tab whose notes the tool tip shows last (shared by both windows).

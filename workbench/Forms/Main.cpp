@@ -27,6 +27,7 @@
 #include "ChanView.h"
 #include "ClibrationResDlg.h"
 #include "Converters/FileConverters.h"
+#include "DrawChart.h"
 #include "Data/DataCollection.h"
 #include "Data/GeneratorData.h"
 #include "Images.h"
@@ -733,7 +734,7 @@ void TMainForm::CreateChannelView(int channel) {
   view->setProperty("Tag", channel);
   view->show();
   view->OnViewActivate = [this](TChannelView* sender) { ChannelChanged(sender); };
-  view->LoadViewParams(std::string(ViewParamsSection) + std::to_string(channel));
+  view->LoadViewParams(ViewParamsSection(channel));
   if (MyIniFile) OpenFileList(channel);
 }
 

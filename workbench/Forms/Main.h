@@ -74,7 +74,6 @@ inline constexpr const char* ZeroLevelName = "ZeroLevel";
 inline constexpr const char* AdcCoefName = "Coef";
 inline constexpr const char* SyncSection = "Syncronisation";
 inline constexpr const char* SyncModeName = "Mode";
-inline constexpr const char* ViewParamsSection = "View params ";
 inline constexpr const char* ChannelViewName = "theChannel";
 inline constexpr const char* FilesSubsection = "\\Files";
 

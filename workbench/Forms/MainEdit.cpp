@@ -9,6 +9,7 @@
 #include "ChanView.h"
 #include "Data/DataCollection.h"
 #include "Data/GeneratorData.h"
+#include "DrawChart.h"
 #include "Main.h"
 
 namespace workbench {
@@ -52,8 +53,12 @@ void TMainForm::UpdateCommands() {
                           RunAction, PauseAction})
     action->setEnabled(has);
   EditDeselectAction->setEnabled(has && current->HasSelection());
-  for (QAction* action : ModeActions->actions())
+  TDrawChart* chart = ActiveView() ? ActiveView()->Chart : nullptr;
+  if (has && chart && !current->CanDo(chart->MouseMode())) chart->ResetMouseMode();
+  for (QAction* action : ModeActions->actions()) {
     action->setEnabled(has && current->CanDo(action->data().toInt()));
+    if (chart && action->data().toInt() == chart->MouseMode()) action->setChecked(true);
+  }
   EditCut->setEnabled(has && current->CanDo(10) && current->HasSelection());
   EditCopy->setEnabled(has && current->CanDo(11) && current->HasSelection());
   const QMimeData* clipboard = QApplication::clipboard()->mimeData();

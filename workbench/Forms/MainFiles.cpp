@@ -10,6 +10,7 @@
 #include "Converters/FileConverters.h"
 #include "Data/DataCollection.h"
 #include "Data/GeneratorData.h"
+#include "ViewParams.h"
 #include "Main.h"
 #include "MyIniFile.h"
 #include "Units/NumberText.h"
@@ -245,7 +246,7 @@ bool TMainForm::FormCloseQuery() {
   }
   for (int channel = 0; channel < 2; ++channel) {
     if (!ChannelViews[channel]) continue;
-    ChannelViews[channel]->SaveViewParams(std::string(ViewParamsSection) + std::to_string(channel));
+    ChannelViews[channel]->SaveViewParams(ViewParamsSection(channel));
     StoreFileList(channel);
   }
   if (remembered >= 0) ActivateView(remembered);
