@@ -320,6 +320,7 @@ Document Document::Parse(std::string_view text) {
     size_t nl = text.find('\n', pos);
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? nl : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
+    const std::string_view whole = line;  // a line kept as it is keeps every CR
     if (line.ends_with('\r')) line.remove_suffix(1);
     std::string_view t = Trim(line);
     if (t.empty()) continue;
@@ -338,7 +339,7 @@ Document Document::Parse(std::string_view text) {
       } else {
         doc.sections_.emplace_back();
         current = &doc.sections_.back();
-        current->header = std::string(line);
+        current->header = std::string(whole);
       }
       continue;
     }
@@ -361,7 +362,7 @@ Document Document::Parse(std::string_view text) {
     }
     if (!parsed) {
       e.raw = true;
-      e.line = std::string(line);
+      e.line = std::string(whole);
       current->entries.push_back(std::move(e));
       continue;
     }

@@ -224,6 +224,26 @@ TEST(Registry, DamagedLinesAreIgnoredAndKept) {
   EXPECT_EQ(key->ReadDword("Good"), 7u);
 }
 
+TEST(Registry, DamagedLinesKeepEveryCarriageReturnThroughWrites) {
+  const char* damaged[] = {"garbage\r\r\r\n", "\"Bad dword\"=dword:xyz\r\r\n", "[broken\\\\h]\r\r\n",
+                           "junk\r\n", "\r\rlead\r\n"};
+  std::string text = "[Software\\Korvex]\r\n";
+  text += damaged[0];
+  text += damaged[1];
+  text += damaged[3];
+  text += damaged[4];
+  text += damaged[2];
+  SetFileText(text);
+  auto key = Key::Open("Software\\Korvex");
+  ASSERT_TRUE(key);
+  for (uint32_t n = 0; n < 3; ++n) {
+    ASSERT_TRUE(key->WriteDword("Count", n));
+    const std::string now = FileText();
+    for (const char* line : damaged) EXPECT_NE(now.find(line), std::string::npos) << n << " " << testing::PrintToString(line);
+  }
+  EXPECT_EQ(key->ReadDword("Count"), 2u);
+}
+
 TEST(Registry, PathFollowsTheEnvironment) {
   struct Case {
     const char* registry;
