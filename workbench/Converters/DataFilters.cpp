@@ -106,7 +106,9 @@ std::unique_ptr<TViewableData> TDataFilter::Projection(const TViewableData& data
   const int64_t p = points_;
   const int64_t i0 = std::max<int64_t>(0, data.TimeToIndex(time_[0]));
   const int64_t n = std::min(data.TimeToIndex(time_[1]) - i0, count - i0);
-  if (p <= 0 || n <= 0) return result;
+  // A window between two samples still shows the one before it; only a window with no
+  // sample at or before it is empty.
+  if (p <= 0 || n < 0 || (n == 0 && i0 == 0)) return result;
   const double* v = data.GetData().Doubles();
   const double period = data.GetDeviceParams().GetSamplePeriod();
 

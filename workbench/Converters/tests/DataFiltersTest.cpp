@@ -102,6 +102,25 @@ TEST(DisplayFilters, FewSamplesAreHeld) {
   EXPECT_EQ(Project(*doc, 0, 2 * Period, 3), (std::vector<double>{1, 1, 2}));
 }
 
+TEST(DisplayFilters, AWindowWithoutAWholeSampleHoldsTheOneBeforeIt) {
+  auto doc = Document({1, 2, 3, 4, 5, 6});
+  // i0 = Round(t0 / period), n = Round(t1 / period) - i0 = 0: with i0 > 0 the interpolator
+  // holds the one point (i0 - 1, Data[i0 - 1]) at every display point.
+  const struct {
+    double t0, t1;
+    int32_t points;
+    std::vector<double> expected;
+  } cases[] = {
+      {2.6, 3.2, 4, {3, 3, 3, 3}},    // i0 = 3
+      {1.5, 1.6, 3, {2, 2, 2}},       // i0 = Round(1.5) = 2, half to even
+      {5.6, 5.9, 2, {6, 6}},          // i0 = 6 = count: the last sample
+      {0.1, 0.3, 5, {}},              // i0 = 0: nothing at or before the window
+      {-0.9, 0.4, 5, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Project(*doc, c.t0 * Period, c.t1 * Period, c.points), c.expected) << c.t0 << ".." << c.t1;
+}
+
 TEST(DisplayFilters, DegenerateRequests) {
   auto doc = Document({1, 2, 3});
   EXPECT_TRUE(Project(*doc, 0, 3 * Period, 0).empty());
