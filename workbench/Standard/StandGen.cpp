@@ -35,8 +35,7 @@ double* Samples(Units::TData& buffer) {
   return buffer.Doubles();
 }
 
-// A percentage field as a fraction, in extended precision (the duty is rounded after
-// multiplying by N).
+// A percentage field as a fraction, in extended precision.
 Real Fraction(const TStandartParams& set, int32_t field) { return static_cast<Real>(set.Field(field).Value()) / 100; }
 
 }  // namespace
@@ -70,7 +69,8 @@ void TPulseGenerator::Generate(Units::TData& buffer) {
   const Real a = set.GetAmplitude();
   const Real low = set.GetLevel() - a / 2;
   const double high = static_cast<double>(a + low);
-  int64_t k = Units::RoundL(Fraction(set, 2) * n);
+  // The duty is GetDuty's 8-byte fraction; only its product with N is extended.
+  int64_t k = Units::RoundL(static_cast<Real>(set.GetDuty()) * n);
   k = std::min<int64_t>(std::max<int64_t>(0, k), n);
   std::fill(v, v + k, high);
   std::fill(v + k, v + n, static_cast<double>(low));
@@ -93,7 +93,7 @@ void TRampGenerator::Generate(Units::TData& buffer) {
     v[0] = static_cast<double>(running);
     return;
   }
-  int64_t k = Units::RoundL(Fraction(set, 2) * n);
+  int64_t k = Units::RoundL(static_cast<Real>(set.GetDuty()) * n);
   k = std::min<int64_t>(std::max<int64_t>(1, k), n - 1);
   const Real rise = a / k;
   const Real fall = -a / (n - k);

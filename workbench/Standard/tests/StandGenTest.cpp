@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -119,6 +120,42 @@ TEST(StandGen, RampAccumulatesInExtendedPrecision) {
   const long double rise = 1.0L / 3000;
   for (uint32_t i = 0; i < 3000; ++i, running += rise) ASSERT_EQ(v[i], static_cast<double>(running)) << i;
   EXPECT_NEAR(v[3000], 1.0, 1e-15);
+}
+
+TEST(StandGen, DutyIsTheEightByteFractionWhereDutyTimesNLiesOnAHalf) {
+  // k = Round(GetDuty() * N): GetDuty is the 8-byte d / 100, which lies just above or just
+  // below the half, so the product rounds away from the even neighbour in some cases.
+  struct Case {
+    double duty;
+    int64_t k;
+  } cases[] = {
+      {5, 1},   // 0.05 as 8 bytes is 0.0500000000000000028: 0.500...028 -> 1
+      {15, 1},  // 0.149999999999999994 -> 1.49... -> 1
+      {35, 3},  // 0.349999999999999978 -> 3
+      {45, 5},  // 0.450000000000000011 -> 5
+      {65, 7},  // 0.650000000000000022 -> 7
+      {95, 9},  // 0.949999999999999956 -> 9
+      {25, 2},  // exactly 2.5 -> 2
+  };
+  const uint32_t n = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duty);
+    TPulseParams pulse;
+    SetField(pulse, 0, 2);
+    SetField(pulse, 1, 0);
+    SetField(pulse, 2, c.duty);
+    TPulseGenerator meander;
+    const std::vector<double> m = Shape(meander, pulse, n);
+    EXPECT_EQ(std::count(m.begin(), m.end(), 1.0), c.k);
+    TRampParams ramp;
+    SetField(ramp, 0, 2);
+    SetField(ramp, 1, 0);
+    SetField(ramp, 2, c.duty);
+    TRampGenerator gen;
+    const std::vector<double> r = Shape(gen, ramp, n);
+    // The ramp tops out at sample k.
+    EXPECT_EQ(std::max_element(r.begin(), r.end()) - r.begin(), c.k);
+  }
 }
 
 TEST(StandGen, ExponentDecaysByItsTimeConstantFromLPlusAToward_LMinusA) {
