@@ -342,8 +342,6 @@ void TGeneratorData::Insert(const TGeneratorData& source, int32_t insertType) {
     w->Insert(index, src->Clone());
   }
   if (w->Count() == 0) return;
-  // A window the target had would leave the inserted pieces outside it: show them all.
-  w->SetWholePeriod(true);
   suspend.Restore();
   SetParams(w.get());
 }

@@ -617,31 +617,56 @@ TEST_F(GeneratorData, InsertPlacesTheSourceByTypeAndSplitsAtPointer0) {
   EXPECT_EQ(ff.GetParams(), before);
 }
 
-TEST_F(GeneratorData, InsertingIntoAWindowedFreeFormSignalShowsEveryPiece) {
+TEST_F(GeneratorData, TheInsertedSetKeepsTheWindowItWasGiven) {
   TGeneratorData pulse;
   auto p = std::make_unique<TPulseParams>();
   p->SetFrequency(500e3);  // 2 us
   pulse.SetParams(p.get());
-  // Two segments of 2 us shown from 1 us for 2 us, as a file may hold them.
+  // Two segments of 2 us shown from 1 us for 2 us, as a copied span holds them.
   auto windowed = FreeForm({2 * us, 2 * us});
   windowed->SetWholePeriod(false);
   windowed->SetStartTime(1 * us);
   windowed->SetLength(2 * us);
+  auto windowedSine = Part(2 * us, 1 * us);  // 2 us of a 4 us sine, from 1 us
 
-  TGeneratorData doc;
-  doc.SetParams(windowed.get());
-  doc.Insert(pulse, 0);
-  ExpectSegments(doc.GetParams(), {{"TSineParams", 0, 2}, {"TSineParams", 0, 2}, {"TPulseParams", 0, 2}});
-  EXPECT_NEAR(doc.GetParams()->GetStartTime() / us, 0, 1e-9);
-  EXPECT_NEAR(doc.GetParams()->GetLength() / us, 6, 1e-9);
-
-  // Pointer 0 half a microsecond into the window is 1.5 us into the segments.
-  TGeneratorData at;
-  at.SetParams(windowed.get());
-  PlacePointer0(at, 0.5 * us);
-  at.Insert(pulse, 2);
-  ExpectSegments(at.GetParams(), {{"TSineParams", 0, 1.5}, {"TPulseParams", 0, 2},
-                                  {"TSineParams", 1.5, 0.5}, {"TSineParams", 0, 2}});
+  // W is assigned from the target's set: its window (start, length, whole-period mode)
+  // stays as it was; only a whole-period window grows to the new total, 1 / frequency.
+  struct Case {
+    const char* what;
+    const TSignalParams* target;
+    int32_t type;
+    double pointer;  // us, placed when above 0
+    std::vector<Seg> segments;
+    bool whole;
+    double start, length;  // us
+  } cases[] = {
+      {"windowed free-form, after", windowed.get(), 0, 0,
+       {{"TSineParams", 0, 2}, {"TSineParams", 0, 2}, {"TPulseParams", 0, 2}}, false, 1, 2},
+      // Pointer 0 half a microsecond into the window is 1.5 us into the segments.
+      {"windowed free-form, at pointer 0", windowed.get(), 2, 0.5,
+       {{"TSineParams", 0, 1.5}, {"TPulseParams", 0, 2}, {"TSineParams", 1.5, 0.5}, {"TSineParams", 0, 2}},
+       false, 1, 2},
+      {"whole free-form, after", FreeForm({2 * us, 2 * us}).release(), 0, 0,
+       {{"TSineParams", 0, 2}, {"TSineParams", 0, 2}, {"TPulseParams", 0, 2}}, true, 0, 6},
+      // Another kind's window travels with its one segment; the set plays it whole.
+      {"windowed sine, before", windowedSine.get(), 1, 0,
+       {{"TPulseParams", 0, 2}, {"TSineParams", 1, 2}}, true, 0, 4},
+      {"whole sine, after", Sine().release(), 0, 0, {{"TSineParams", 0, 4}, {"TPulseParams", 0, 2}}, true, 0, 6},
+  };
+  std::vector<std::unique_ptr<const TSignalParams>> owned;
+  owned.emplace_back(cases[2].target);
+  owned.emplace_back(cases[4].target);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGeneratorData doc;
+    doc.SetParams(c.target);
+    if (c.pointer > 0) PlacePointer0(doc, c.pointer * us);
+    doc.Insert(pulse, c.type);
+    ExpectSegments(doc.GetParams(), c.segments);
+    EXPECT_EQ(doc.GetParams()->WholePeriod(), c.whole);
+    EXPECT_NEAR(doc.GetParams()->GetStartTime() / us, c.start, 1e-9);
+    EXPECT_NEAR(doc.GetParams()->GetLength() / us, c.length, 1e-9);
+  }
 }
 
 TEST_F(GeneratorData, PastingACopiedSpanOfAFreeFormSignalTakesItsPieces) {
