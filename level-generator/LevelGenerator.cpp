@@ -88,9 +88,7 @@ void CLevelGenerator::Select(Channel c) {
   Write8(kRegSelect, c == chA ? 4 : 0);
 }
 
-void CLevelGenerator::SelectChannel(Channel c) {
-  if (started_) Select(c);
-}
+void CLevelGenerator::SelectChannel(Channel c) { Select(c); }
 
 void CLevelGenerator::WriteRange(Channel c, Range r) {
   if (rangeCache_[c] == r) return;
@@ -98,9 +96,7 @@ void CLevelGenerator::WriteRange(Channel c, Range r) {
   Write8(kRegRange[c], r == range8V ? kRangeCode8V : kRangeCode2V);
 }
 
-void CLevelGenerator::SetRange(Channel c, Range r) {
-  if (started_) WriteRange(c, r);
-}
+void CLevelGenerator::SetRange(Channel c, Range r) { WriteRange(c, r); }
 
 void CLevelGenerator::StartBoard() {
   Write8(kRegControl, 1);
@@ -223,7 +219,7 @@ bool CLevelGenerator::ReadSetpoints(std::string_view textA, std::string_view tex
 std::array<ChannelReading, 2> CLevelGenerator::Tick(std::string_view textA,
                                                     std::string_view textB) {
   std::array<ChannelReading, 2> r;
-  if (!started_ || !device_) return r;
+  if (!device_) return r;
   if (ReadSetpoints(textA, textB)) {
     for (Channel c : {chA, chB}) {
       if (!active_[c]) continue;

@@ -67,7 +67,8 @@ class CLevelGenerator {
 
   const CDeviceID* Device() const { return device_; }
   int Variant() const;
-  // True once start-up went through; until then the handlers leave the board alone.
+  // True once start-up went through. The handlers write to a claimed board also when it
+  // did not (an unsupported variant, a failed programming), as the dialog's controls do.
   bool BoardStarted() const { return started_; }
 
   void ReadCalibration();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,15 +221,37 @@ TEST(Startup, NoBoardToClaim) {
   EXPECT_FALSE(gen.Shutdown());
 }
 
-TEST(Startup, UnsupportedBoardIsLeftAloneUntilClosed) {
+TEST(Startup, AfterTheUnsupportedMessageTheHandlersStillWriteTheirRegisters) {
   FakeBoard board(0);
+  board.SetCalibration(chA, 0.0, 1.0);
+  board.SetCalibration(chB, 0.0, 1.0);
   CLevelGenerator gen(FakeBoard::Imports());
   ASSERT_EQ(gen.Startup(kModule).kind, StartupOutcome::Unsupported);
   board.log.clear();
-  gen.SetRange(chA, range8V);
-  gen.SelectChannel(chA);
+  // No channel is active: a tick writes and reads nothing.
   gen.Tick("1", "1");
   EXPECT_EQ(board.log, Log{});
+  struct Step {
+    const char* what;
+    std::function<void()> action;
+    Log log;
+  } steps[] = {
+      {"range A 8 V", [&] { gen.SetRange(chA, range8V); }, {"W8 3=78"}},
+      {"range A 8 V again", [&] { gen.SetRange(chA, range8V); }, {}},
+      {"range B 2 V", [&] { gen.SetRange(chB, range2V); }, {"W8 4=58"}},
+      {"channel A", [&] { gen.SelectChannel(chA); }, {"W8 6=4"}},
+      // Code of 1 V with gain 1, offset 0: 1 / (20 / 65536) + 32767 = 36044 = 0x8CCC.
+      {"tick on channel A", [&] { gen.Tick("1", "1"); }, {"W16 5=8CCC", "R16 2"}},
+      {"channel B", [&] { gen.SelectChannel(chB); }, {"W8 6=0"}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    board.log.clear();
+    s.action();
+    EXPECT_EQ(board.log, s.log);
+  }
+  EXPECT_FALSE(gen.BoardStarted());
+  board.log.clear();
   EXPECT_TRUE(gen.Shutdown());
   EXPECT_EQ(board.log, (Log{"W8 0=2", "W8 3=0", "W8 4=0", "UnLock"}));
 }
