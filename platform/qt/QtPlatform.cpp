@@ -1,7 +1,11 @@
 #include "korvex/QtPlatform.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -18,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -163,9 +169,71 @@ bool Set(const char* name) {
   return v && *v;
 }
 
+// Connects to a socket address within about a second.
+bool Connects(const sockaddr* address, socklen_t length, int family) {
+  const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  bool connected = connect(fd, address, length) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    pollfd wait{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t size = sizeof error;
+    connected = poll(&wait, 1, 1000) == 1 &&
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+  }
+  close(fd);
+  return connected;
+}
+
+bool LocalSocketConnects(const std::string& path, bool abstract) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const size_t offset = abstract ? 1 : 0;
+  if (path.size() + offset >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path + offset, path.data(), path.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() +
+                                             (abstract ? 0 : 1));
+  return Connects(reinterpret_cast<const sockaddr*>(&address), length, AF_UNIX);
+}
+
+// Whether the X server that DISPLAY names ("[host]:number[.screen]") answers a
+// connection: the local socket for an empty or "unix" host, TCP port 6000 + number
+// otherwise. A form this does not know is taken as usable.
+bool XServerReachable(std::string_view display) {
+  const auto colon = display.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string host(display.substr(0, colon));
+  std::string_view rest = display.substr(colon + 1);
+  rest = rest.substr(0, rest.find('.'));
+  if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos ||
+      rest.size() > 5)
+    return false;
+  const int number = std::atoi(std::string(rest).c_str());
+  if (!host.empty() && host.front() == '/') return true;
+  if (host.empty() || host == "unix") {
+    const std::string path = "/tmp/.X11-unix/X" + std::string(rest);
+    return LocalSocketConnects(path, true) || LocalSocketConnects(path, false);
+  }
+  if (number > 59535) return false;
+  std::string name = host;
+  if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0)
+    return false;
+  bool reached = false;
+  for (addrinfo* a = found; a && !reached; a = a->ai_next)
+    reached = Connects(a->ai_addr, a->ai_addrlen, a->ai_family);
+  freeaddrinfo(found);
+  return reached;
+}
+
+bool DisplayUsable() { return Set("DISPLAY") && XServerReachable(std::getenv("DISPLAY")); }
+
 bool PlatformUsable(std::string_view name) {
   name = name.substr(0, name.find(':'));  // options follow a colon
-  if (name == "xcb") return Set("DISPLAY");
+  if (name == "xcb") return DisplayUsable();
   if (name.substr(0, 7) == "wayland") return Set("WAYLAND_DISPLAY");
   return !name.empty();
 }
@@ -197,7 +265,7 @@ bool CheckDisplay(int argc, char** argv) {
   if (names.empty() && Set("QT_QPA_PLATFORM")) names = std::getenv("QT_QPA_PLATFORM");
   bool usable = false;
   if (names.empty()) {
-    usable = Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+    usable = Set("WAYLAND_DISPLAY") || DisplayUsable();
   } else {
     for (std::string_view rest = names; !usable;) {  // a list: "wayland;xcb"
       const auto end = rest.find(';');

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,7 +11,9 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -304,7 +309,43 @@ TEST_F(CloseSignals, BeforeTheWindowIsShownBoxesGoUnattendedAndTheWindowClosesWh
   EXPECT_TRUE(seen.shown);
 }
 
+// A listening socket where an X server of display `number` would be.
+class FakeXServer {
+ public:
+  FakeXServer() {
+    for (number_ = 40000 + getpid() % 9000; number_ < 59000; number_ += 997) {
+      fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(number_);
+      std::memcpy(address.sun_path + 1, path.data(), path.size());
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 4) == 0) return;
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FakeXServer() {
+    if (fd_ >= 0) close(fd_);
+  }
+  std::string Display(const char* screen = "") const { return Named(number_).append(screen); }
+  // A display number that nothing serves.
+  std::string Unserved() const { return Named(number_ + 1); }
+
+ private:
+  static std::string Named(int number) {
+    std::string name(1, ':');
+    name.append(std::to_string(number));
+    return name;
+  }
+  int number_ = 0;
+  int fd_ = -1;
+};
+
 TEST(NoDisplay, ThePlatformNamedOrTheDesktopsMustBeUsable) {
+  const FakeXServer server;
+  const std::string served = server.Display(), servedScreen = server.Display(".0"),
+                    unserved = server.Unserved(), unixServed = "unix" + served;
   struct Case {
     std::vector<const char*> args;
     const char* platform;  // QT_QPA_PLATFORM, or null
@@ -315,11 +356,18 @@ TEST(NoDisplay, ThePlatformNamedOrTheDesktopsMustBeUsable) {
   const Case cases[] = {
       {{}, nullptr, nullptr, nullptr, false},
       {{}, "", "", "", false},
-      {{}, nullptr, ":0", nullptr, true},
+      {{}, nullptr, served.c_str(), nullptr, true},
+      {{}, nullptr, servedScreen.c_str(), nullptr, true},
+      {{}, "xcb", unixServed.c_str(), nullptr, true},
+      {{}, nullptr, unserved.c_str(), nullptr, false},
+      {{}, "xcb", unserved.c_str(), nullptr, false},
+      {{}, nullptr, "nonsense", nullptr, false},
+      {{}, nullptr, ":x", nullptr, false},
       {{}, nullptr, nullptr, "wayland-0", true},
       {{}, "offscreen", nullptr, nullptr, true},
       {{}, "xcb", nullptr, "wayland-0", false},
-      {{}, "wayland;xcb", ":1", nullptr, true},
+      {{}, "wayland;xcb", served.c_str(), nullptr, true},
+      {{}, "wayland;xcb", unserved.c_str(), nullptr, false},
       {{}, "wayland:option", nullptr, nullptr, false},
       {{"-platform", "offscreen"}, "xcb", nullptr, nullptr, true},
       {{"--platform", "xcb"}, "offscreen", nullptr, nullptr, false},

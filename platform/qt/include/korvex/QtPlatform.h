@@ -43,8 +43,8 @@ inline constexpr const char* kNoDisplayText =
     "no display: set DISPLAY, or QT_QPA_PLATFORM=offscreen for unattended runs";
 
 // Whether the Qt platform that the command line (-platform) or QT_QPA_PLATFORM
-// names, or else the desktop's default, can be used: xcb needs DISPLAY, wayland
-// WAYLAND_DISPLAY. Call before the application object, which aborts without one;
+// names, or else the desktop's default, can be used: xcb needs a DISPLAY whose X server
+// answers a connection, wayland WAYLAND_DISPLAY. Call before the application object, which aborts without one;
 // when there is none, writes kNoDisplayText to standard error and returns false.
 bool CheckDisplay(int argc, char** argv);
 
