@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Converters/FileConverters.h"
@@ -61,7 +62,9 @@ class TASCIIFileConverter : public TFileConverter {
   bool DetectSeparator(const std::vector<std::string_view>& lines);
   bool ParseLine(std::string_view line, double& time, double& value) const;
 
+  // The line end that saves write (loads split at CR LF, LF or CR whatever it is).
   const std::string& LineSeparator() const { return lineSeparator_; }
+  void SetLineSeparator(std::string separator) { lineSeparator_ = std::move(separator); }
   char ColumnSeparator() const { return columnSeparator_; }
   void SetColumnSeparator(char c) { columnSeparator_ = c; }
   TLineInterpolator& Interpolator() { return *interpolator_; }
