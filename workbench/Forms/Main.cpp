@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -143,6 +144,7 @@ TMainForm::TMainForm(QWidget* parent) : TMyBaseForm(QStringLiteral("MainForm"), 
   LoadSaveSettings(false);
   korvex::SetHelpFile(HelpFileName);
 
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommands(); });
   connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
     if (auto* view = dynamic_cast<TChannelView*>(window)) Guarded([view] { view->FormActivate(); });
   });
@@ -329,16 +331,26 @@ void TMainForm::CreateActions() {
   ModeStandartAction->setChecked(true);
 
   // Run, modes, calibration.
-  make(RunAAction, "RunAAction", "Запуск &A ", "Запуск/Останов генерации канала А",
-       [this] { RunChannels(0, 0); });
+  make(RunAAction, "RunAAction", "Запуск &A ", "Запуск/Останов генерации канала А");
   key(RunAAction, "F7");
-  make(RunBAction, "RunBAction", "Запуск &Б", "Запуск/Останов генерации канала Б",
-       [this] { RunChannels(1, 1); });
+  make(RunBAction, "RunBAction", "Запуск &Б", "Запуск/Останов генерации канала Б");
   key(RunBAction, "F8");
-  make(RunBothAction, "RunBothAction", "Запуск А &и Б", "Запуск/Останов генерации каналов А и Б",
-       [this] { RunChannels(0, 1); });
+  make(RunBothAction, "RunBothAction", "Запуск А &и Б", "Запуск/Останов генерации каналов А и Б");
   key(RunBothAction, "F9");
+  // RunChannels turns the marks itself: the trigger's own toggle is taken back first.
   for (QAction* action : {RunAAction, RunBAction, RunBothAction}) check(action);
+  connect(RunAAction, &QAction::triggered, this, [this](bool on) {
+    RunAAction->setChecked(!on);
+    Guarded([this] { RunChannels(0, 0); });
+  });
+  connect(RunBAction, &QAction::triggered, this, [this](bool on) {
+    RunBAction->setChecked(!on);
+    Guarded([this] { RunChannels(1, 1); });
+  });
+  connect(RunBothAction, &QAction::triggered, this, [this](bool on) {
+    RunBothAction->setChecked(!on);
+    Guarded([this] { RunChannels(0, 1); });
+  });
   RunAAction->setIcon(AcquisitionImage(0));
   RunBAction->setIcon(AcquisitionImage(1));
   RunBothAction->setIcon(AcquisitionImage(2));

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -50,7 +52,10 @@ inline void ChooseFile(const std::string& path) {
       dialog->reject();
       return;
     }
+    // The name typed into the dialog's name field, as a user does.
     dialog->selectFile(QString::fromStdString(path));
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      edit->setText(QString::fromStdString(path));
     static_cast<QDialog*>(dialog)->accept();
   });
 }
@@ -79,7 +84,10 @@ class Workbench : public ::testing::Test {
     RegisterStandardGenerators();
     RegisterUserGenerators();
     RegisterFreeFormGenerators();
-    if (show) MainForm->show();
+    if (!show) return;
+    MainForm->show();
+    MainForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
   }
 
   void Stop() {

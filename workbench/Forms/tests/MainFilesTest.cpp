@@ -1,0 +1,238 @@
+#include <QAction>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Application.h"
+#include "Converters/FileConverters.h"
+#include "Workbench.h"
+#include "korvex/TestSupport.h"
+
+namespace workbench::testing {
+namespace {
+
+using korvex::MbResult;
+
+class Files : public Workbench {
+ protected:
+  std::string Path(const std::string& name) { return korvex::testing::TempDir() + "/" + name; }
+
+  static std::vector<char> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // A document of channel `channel` saved as `name`.
+  TGeneratorData& SavedDocument(int channel, const std::string& name) {
+    MainForm->ActivateView(channel);
+    TGeneratorData& document = NewDocument();
+    ChooseFile(Path(name));
+    MainForm->FileSaveAs->trigger();
+    return document;
+  }
+
+  // The file names stored for a channel.
+  std::vector<std::string> FileList(int channel) {
+    std::vector<std::string> names;
+    MyIniFile->ReadStrings("theChannel" + std::to_string(channel) + "\\Files", names, 100);
+    return names;
+  }
+
+  // Counts the modal dialogs that come up while `action` runs, refusing each.
+  int ModalsDuring(const std::function<void()>& action) {
+    int count = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&count] {
+      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++count;
+        modal->reject();
+      }
+    });
+    watch.start();
+    action();
+    return count;
+  }
+};
+
+TEST_F(Files, CtrlSOnANewDocumentAsksForANameThenSavesWithoutAsking) {
+  EXPECT_EQ(MainForm->FileSave->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+  TGeneratorData& document = NewDocument();
+  ChooseFile(Path("first.sgm"));
+  QTest::keyClick(MainForm, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(std::filesystem::exists(Path("first.sgm")));
+  EXPECT_FALSE(Documents(0).GetState(0)->IsNew());
+  EXPECT_EQ(Documents(0).GetState(0)->Name(), Path("first.sgm"));
+  EXPECT_FALSE(document.Modified());
+  EXPECT_EQ(View(0).TabControl->tabText(0).toStdString(), "first.sgm");
+  EXPECT_EQ(document.UndoList().Count(), 1);
+
+  std::filesystem::remove(Path("first.sgm"));
+  document.SetModified(true);
+  EXPECT_EQ(ModalsDuring([] { QTest::keyClick(MainForm, Qt::Key_S, Qt::ControlModifier); }), 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("first.sgm")));
+  EXPECT_FALSE(document.Modified());
+}
+
+TEST_F(Files, ASavedDocumentOpensAgainEqualToTheByte) {
+  // Opening sets the sweep's base frequency to 1 / the signal's length.
+  MainForm->ActivateView(0);
+  TGeneratorData& document = NewDocument();
+  TSignalParams& params = *document.GetParams();
+  params.Sweep().SetBaseFrequency(1.0 / params.GetLength());
+  document.Generate();
+  ChooseFile(Path("a.sgm"));
+  MainForm->FileSaveAs->trigger();
+  ChooseFile(Path("a.sgm"));
+  MainForm->FileOpen->trigger();
+  ASSERT_EQ(Documents(0).Count(), 2);
+  EXPECT_EQ(View(0).GetActiveIndex(), 1);
+  EXPECT_FALSE(Documents(0).GetState(1)->IsNew());
+  EXPECT_EQ(Documents(0).GetData(1)->GetCount(), Documents(0).GetData(0)->GetCount());
+  EXPECT_FALSE(MainForm->CurrentData()->Modified());
+  EXPECT_EQ(MainForm->CurrentData()->UndoList().Count(), 1);
+  ChooseFile(Path("b.sgm"));
+  MainForm->FileSaveAs->trigger();
+  EXPECT_EQ(Bytes(Path("a.sgm")), Bytes(Path("b.sgm")));
+  EXPECT_FALSE(Bytes(Path("a.sgm")).empty());
+}
+
+TEST_F(Files, AFileOfAnUnknownKindShowsTheWrongFileTextAndAddsNothing) {
+  std::ofstream(Path("notes.xyz")) << "text";
+  ChooseFile(Path("notes.xyz"));
+  MainForm->FileOpen->trigger();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{Units::UnknownFileText});
+  EXPECT_EQ(Documents(0).Count(), 0);
+}
+
+TEST_F(Files, ADamagedDocumentFileShowsItsNameInTheFormatMessage) {
+  std::ofstream(Path("broken.sgm")) << "not a document";
+  ChooseFile(Path("broken.sgm"));
+  MainForm->FileOpen->trigger();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Файл broken.sgm имеет неверный формат"});
+  EXPECT_EQ(Documents(0).Count(), 0);
+}
+
+TEST_F(Files, SavingUnderAnUnknownExtensionWritesNoFile) {
+  NewDocument();
+  ChooseFile(Path("signal.xyz"));
+  MainForm->FileSaveAs->trigger();
+  EXPECT_FALSE(std::filesystem::exists(Path("signal.xyz")));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{Units::UnknownFileText});
+}
+
+TEST_F(Files, CancelInTheCloseQuestionKeepsTheWorkbenchOpenWithThatChannelActive) {
+  MainForm->ActivateView(1);
+  NewDocument();
+  NewDocument();
+  MainForm->ActivateView(0);
+  // Channel B's first document: No; its second: Cancel.
+  boxes.Answer(MbResult::No);
+  boxes.Answer(MbResult::Cancel);
+  EXPECT_FALSE(MainForm->close());
+  EXPECT_FALSE(MainForm->isHidden());
+  EXPECT_EQ(MainForm->ActiveView(), &View(1));
+  EXPECT_EQ(View(1).GetActiveIndex(), 1);
+  ASSERT_EQ(boxes.Requests().size(), 2u);
+  EXPECT_EQ(boxes.Texts()[1], "\"Data 1\" не сохранен. Сохранить?");
+  EXPECT_EQ(boxes.Requests()[1].caption, "Внимание");
+  EXPECT_EQ(boxes.Requests()[1].buttons, korvex::MbButtons::YesNoCancel);
+  EXPECT_EQ(boxes.Requests()[1].icon, korvex::MbIcon::Warning);
+  EXPECT_EQ(Stored("theChannel1\\Files", "Count"), "<none>") << "nothing was written";
+}
+
+TEST_F(Files, YesWithTheSaveDialogCancelledKeepsTheDocumentAndTheWorkbench) {
+  TGeneratorData& document = NewDocument();
+  boxes.Answer(MbResult::Yes);
+  ChooseFile("");
+  EXPECT_FALSE(MainForm->close());
+  EXPECT_TRUE(document.Modified());
+  EXPECT_EQ(Documents(0).Count(), 1);
+}
+
+TEST_F(Files, ClosingStoresTheNamesOfTheSavedDocumentsOnly) {
+  SavedDocument(0, "one.sgm");
+  NewDocument();
+  SavedDocument(0, "two.sgm");
+  SavedDocument(1, "three.sgm");
+  boxes.Answer(MbResult::No);  // the new document
+  ASSERT_TRUE(MainForm->close());
+  EXPECT_EQ(FileList(0), (std::vector<std::string>{Path("one.sgm"), Path("two.sgm")}));
+  EXPECT_EQ(FileList(1), std::vector<std::string>{Path("three.sgm")});
+  // The next start opens them again, in order, none of them modified.
+  Stop();
+  Start();
+  ASSERT_EQ(Documents(0).Count(), 2);
+  EXPECT_EQ(Documents(0).GetState(1)->Name(), Path("two.sgm"));
+  EXPECT_FALSE(Documents(0).GetState(1)->IsNew());
+  EXPECT_FALSE(Documents(0).GetData(0)->Modified());
+  EXPECT_EQ(Documents(0).GetData(1)->UndoList().Count(), 1);
+  EXPECT_EQ(Documents(1).Count(), 1);
+  EXPECT_EQ(Documents(1).GetData(0)->GetChannelIndex(), 1);
+}
+
+TEST_F(Files, AListedFileThatCannotBeReadIsSkippedAndTheOthersOpen) {
+  SavedDocument(0, "good.sgm");
+  ASSERT_TRUE(MainForm->close());
+  Stop();
+  std::ofstream(Path("bad.sgm")) << "garbage";
+  std::ofstream(Path("odd.xyz")) << "garbage";
+  MyIniFile->WriteStrings("theChannel0\\Files",
+                          {Path("bad.sgm"), Path("missing.sgm"), Path("odd.xyz"), Path("good.sgm")},
+                          100);
+  boxes.Clear();
+  Start();
+  ASSERT_EQ(Documents(0).Count(), 1);
+  EXPECT_EQ(Documents(0).GetState(0)->Name(), Path("good.sgm"));
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Файл bad.sgm имеет неверный формат",
+                                                     Units::UnknownFileText}));
+}
+
+TEST_F(Files, ClosingAPlayedDocumentStopsItsChannelFirst) {
+  TGeneratorData& document = NewDocument();
+  document.SetModified(false);
+  MainForm->RunAAction->trigger();
+  TGeneratorChannel* channel = GeneratorDevice->GetChannel(0);
+  ASSERT_TRUE(MainForm->RunAAction->isChecked());
+  ASSERT_TRUE(document.GetDeviceParams().Running());
+  ASSERT_TRUE(channel->GetRunning());
+  MainForm->FileCloseAction->trigger();
+  EXPECT_FALSE(MainForm->RunAAction->isChecked());
+  EXPECT_FALSE(channel->GetRunning());
+  EXPECT_EQ(channel->GetAppliedParams(), nullptr) << "the freed settings are forgotten";
+  EXPECT_EQ(Documents(0).Count(), 0);
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(Files, CloseAllAsksOnceAndClosesEveryDocumentWithoutSaving) {
+  NewDocument();
+  MainForm->ActivateView(1);
+  NewDocument();
+  MainForm->RunBAction->trigger();
+  boxes.Answer(MbResult::No);
+  MainForm->FileCloseAllAction->trigger();
+  EXPECT_EQ(Documents(1).Count(), 1);
+  boxes.Answer(MbResult::Yes);
+  MainForm->FileCloseAllAction->trigger();
+  EXPECT_EQ(Documents(0).Count(), 0);
+  EXPECT_EQ(Documents(1).Count(), 0);
+  EXPECT_FALSE(MainForm->RunBAction->isChecked());
+  EXPECT_FALSE(GeneratorDevice->GetChannel(1)->GetRunning());
+  EXPECT_FALSE(MainForm->ClosingAll);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>(2, "Закрыть все файлы без сохранения?")));
+}
+
+TEST_F(Files, CloseAsksAboutAModifiedDocumentAndCancelKeepsIt) {
+  NewDocument();
+  boxes.Answer(MbResult::Cancel);
+  MainForm->FileCloseAction->trigger();
+  EXPECT_EQ(Documents(0).Count(), 1);
+  boxes.Answer(MbResult::No);
+  MainForm->FileCloseAction->trigger();
+  EXPECT_EQ(Documents(0).Count(), 0);
+  EXPECT_EQ(boxes.Texts().size(), 2u);
+}
+
+}  // namespace
+}  // namespace workbench::testing
