@@ -70,6 +70,7 @@ TEST_F(Files, CtrlSOnANewDocumentAsksForANameThenSavesWithoutAsking) {
 
   std::filesystem::remove(Path("first.sgm"));
   document.SetModified(true);
+  Activate();
   EXPECT_EQ(ModalsDuring([] { QTest::keyClick(MainForm, Qt::Key_S, Qt::ControlModifier); }), 0);
   EXPECT_TRUE(std::filesystem::exists(Path("first.sgm")));
   EXPECT_FALSE(document.Modified());

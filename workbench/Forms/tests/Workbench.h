@@ -86,6 +86,13 @@ class Workbench : public ::testing::Test {
     RegisterFreeFormGenerators();
     if (!show) return;
     MainForm->show();
+    Activate();
+  }
+
+  // The main window active, so that its shortcuts work (a closed dialog hands the
+  // activation back later).
+  void Activate() {
+    QApplication::processEvents();
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
   }
