@@ -893,7 +893,7 @@ void TMainForm::EditViewParamsExecute() {
 
 void TMainForm::ViewPropertiesExecute() {
   KORVEX_ASSERT(CurrentData() != nullptr);
-  if (SignalPropertiesDlg) SignalPropertiesDlg->exec();
+  if (SignalPropertiesDlg) SignalPropertiesDlg->Execute(*CurrentData());
 }
 
 }  // namespace workbench

@@ -111,7 +111,8 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
 
   // Documents and files (MainFiles.cpp).
   std::unique_ptr<TGeneratorData> LoadData(const std::string& fileName);
-  void SaveData(const std::string& fileName);
+  // False when nothing was written (a text file's options cancelled).
+  bool SaveData(const std::string& fileName);
   bool QuerySave(TDataCollection& collection, int32_t index);
   bool CloseData(TChannelView& view);
   bool FormCloseQuery();
@@ -124,7 +125,7 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void FileSaveAsExecute();
   void FileCloseExecute();
   void FileCloseAllExecute();
-  // Save as for the current document; false when no name was chosen.
+  // Save as for the current document; false when nothing was saved.
   bool SaveCurrentAs();
 
   // Editing (MainEdit.cpp).

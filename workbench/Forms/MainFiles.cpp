@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "AFGDevice.h"
+#include "ASCParamsDialog.h"
 #include "Application.h"
 #include "ChanView.h"
+#include "Converters/ASCIIFile.h"
 #include "Converters/FileConverters.h"
 #include "Data/DataCollection.h"
 #include "Data/GeneratorData.h"
@@ -111,10 +113,10 @@ void TMainForm::FileOpenExecute() {
   UpdateCommands();
 }
 
-void TMainForm::SaveData(const std::string& fileName) {
+bool TMainForm::SaveData(const std::string& fileName) {
   TGeneratorData* document = CurrentData();
   TChannelView* view = ActiveView();
-  if (!document || !view) return;
+  if (!document || !view) return false;
   TDataState* state = view->GetDataCollection()->GetState(view->GetActiveIndex());
   TFileConverter* converter = ConvertersContainer().FindConverter(fileName);
   if (!converter) {
@@ -122,6 +124,10 @@ void TMainForm::SaveData(const std::string& fileName) {
     UpdateCommands();
     throw Units::EUnknownFile();
   }
+  // A text file first asks its separators; Cancel saves nothing.
+  if (auto* ascii = dynamic_cast<TASCIIFileConverter*>(converter);
+      ascii && ASCParamsDialog && !ASCParamsDialog->Execute(*ascii, document))
+    return false;
   {
     // The old file stays as it was unless the whole document was written.
     TBusyCursor busy;
@@ -132,6 +138,7 @@ void TMainForm::SaveData(const std::string& fileName) {
   document->SetModified(false);
   state->SetIsNew(false);
   UpdateCommands();
+  return true;
 }
 
 void TMainForm::FileSaveExecute() {
@@ -155,8 +162,7 @@ bool TMainForm::SaveCurrentAs() {
   const std::string fileName = FirstSelected(*SaveDialog);
   state->SetName(fileName);
   if (fileName.empty()) return false;
-  SaveData(state->Name());
-  return true;
+  return SaveData(state->Name());
 }
 
 namespace {

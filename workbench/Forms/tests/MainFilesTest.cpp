@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ASCParamsDialog.h"
 #include "Application.h"
 #include "Converters/FileConverters.h"
 #include "Workbench.h"
@@ -150,6 +151,29 @@ TEST_F(Files, YesWithTheSaveDialogCancelledKeepsTheDocumentAndTheWorkbench) {
   EXPECT_FALSE(MainForm->close());
   EXPECT_TRUE(document.Modified());
   EXPECT_EQ(Documents(0).Count(), 1);
+}
+
+TEST_F(Files, YesWithTheTextFileOptionsCancelledKeepsTheDocumentAndTheWorkbench) {
+  ASCParamsDialog = new TASCParamsDialog;
+  TGeneratorData& document = NewDocument();
+  boxes.Answer(MbResult::Yes);
+  ChooseFile(Path("signal.txt"));
+  bool asked = false;
+  QTimer options;
+  options.setInterval(5);
+  QObject::connect(&options, &QTimer::timeout, [&asked] {
+    if (QApplication::activeModalWidget() == ASCParamsDialog) {
+      asked = true;
+      ASCParamsDialog->reject();
+    }
+  });
+  options.start();
+  EXPECT_FALSE(MainForm->close());
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(std::filesystem::exists(Path("signal.txt")));
+  EXPECT_TRUE(document.Modified());
+  delete ASCParamsDialog;
+  ASCParamsDialog = nullptr;
 }
 
 TEST_F(Files, ClosingStoresTheNamesOfTheSavedDocumentsOnly) {
