@@ -1,3 +1,4 @@
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
@@ -136,6 +137,13 @@ TEST_F(ChannelWindow, CannotBeClosedByTheUser) {
   EXPECT_FALSE(View(0).close());
   EXPECT_FALSE(View(0).isHidden());
   EXPECT_FALSE(View(0).windowFlags() & Qt::WindowCloseButtonHint);
+  int closeItems = 0;
+  for (QAction* item : View(0).systemMenu()->actions())
+    if (item->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4))) {
+      ++closeItems;
+      EXPECT_FALSE(item->isEnabled());
+    }
+  EXPECT_EQ(closeItems, 1);
 }
 
 }  // namespace

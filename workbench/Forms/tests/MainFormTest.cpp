@@ -5,10 +5,15 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QToolBar>
+#include <QCheckBox>
+#include <QPushButton>
 
 #include "Application.h"
+#include "DrawChart.h"
 #include "Preferences.h"
+#include "ViewParamsDlg.h"
 #include "Units/NumberText.h"
 #include "Workbench.h"
 
@@ -191,6 +196,27 @@ TEST_F(MainWindow, StatusBarShowsTheModifiedMarkAndThePointerDifferences) {
   document.GetPointer(1).Placed = 0;
   MainForm->UpdateStatusBar();
   EXPECT_TRUE(MainForm->StatusPanels[2]->text().isEmpty());
+}
+
+TEST_F(MainWindow, CtrlWEditsTheActiveChartsViewSettingsWhichCloseWrites) {
+  ViewParamsDlg = new TViewParamsDlg;
+  MainForm->ActivateView(1);
+  OnNextModal([](QWidget* modal) {
+    ASSERT_EQ(modal, ViewParamsDlg);
+    ViewParamsDlg->ViewFilterCheckBox->setChecked(true);
+    QTest::mouseClick(ViewParamsDlg->OkButton, Qt::LeftButton);
+  });
+  QTest::keyClick(MainForm, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(View(1).Chart->ViewParams().EmulateFilter);
+  EXPECT_FALSE(View(0).Chart->ViewParams().EmulateFilter);
+  ASSERT_TRUE(MainForm->close());
+  EXPECT_EQ(Stored(ViewParamsSection(1), "View filter"), "1");
+  EXPECT_EQ(Stored(ViewParamsSection(0), "View filter"), "0");
+  Stop();
+  Start();
+  EXPECT_TRUE(View(1).Chart->ViewParams().EmulateFilter);
+  delete ViewParamsDlg;
+  ViewParamsDlg = nullptr;
 }
 
 }  // namespace
