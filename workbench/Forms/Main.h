@@ -142,6 +142,9 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void EditSelectActiveExecute();
   void EditDeselectExecute();
   void MouseModeExecute(int mode);
+  // The selection as a document on the clipboard (nothing without a selection).
+  void CopySelectionToClipboard(TGeneratorData& document);
+  void RedrawActiveChart();
 
   // Run, modes and calibration (MainRun.cpp).
   void RunChannels(int first, int last);
@@ -304,7 +307,15 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   std::array<bool, 4> toolBarVisible_{true, true, true, true};
   bool firstShow_ = true;
   bool destroyed_ = false;
+
+  // Editing and running (MainEdit.cpp, MainRun.cpp).
+  bool editUpdatesBound_ = false;
 };
+
+// The clipboard's document stream: exactly the bytes of the document's Serialize.
+std::vector<uint8_t> DocumentBytes(TGeneratorData& document);
+// EUnknownFile unless bytes are one whole document stream.
+std::unique_ptr<TGeneratorData> DocumentFromBytes(std::vector<uint8_t> bytes);
 
 inline TMainForm* MainForm = nullptr;
 // The number of the next new document's name ("Data " and the number).

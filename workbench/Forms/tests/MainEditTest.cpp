@@ -1,0 +1,292 @@
+// The main window's undo history, clipboard and duplication, driven by its shortcuts.
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+
+#include "BufInsDlg.h"
+#include "DrawChart.h"
+#include "Preferences.h"
+#include "RadioGroup.h"
+#include "Units/Exceptions.h"
+#include "Units/Streams.h"
+#include "Workbench.h"
+
+namespace workbench::testing {
+namespace {
+
+class MainEdit : public Workbench {
+ protected:
+  void SetUp() override {
+    Workbench::SetUp();
+    MainForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    QApplication::clipboard()->setText(QStringLiteral("text"));
+  }
+
+  void TearDown() override {
+    delete BufInsDlg;
+    BufInsDlg = nullptr;
+    Workbench::TearDown();
+  }
+
+  // The shortcut as typed into the main window (made active again after a dialog).
+  void Press(const char* keys) {
+    MainForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    const QKeySequence sequence(QString::fromLatin1(keys));
+    QTest::keySequence(MainForm, sequence);
+  }
+
+  // Selects the first quarter of the document's samples.
+  static void SelectQuarter(TGeneratorData& document) {
+    document.SetSelection(0, 0.0);
+    document.SetSelection(1, document.IndexToTime(document.GetCount() / 4));
+  }
+
+  static bool ClipboardHasDocument() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && data->hasFormat(QString::fromUtf8(ClipboardFormatName));
+  }
+
+  static void PutOnClipboard(const std::vector<uint8_t>& bytes) {
+    auto* data = new QMimeData;
+    data->setData(QString::fromUtf8(ClipboardFormatName),
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qsizetype>(bytes.size())));
+    QApplication::clipboard()->setMimeData(data);
+  }
+
+  static std::vector<double> Samples(const TGeneratorData& document) {
+    const Units::TData& data = document.GetData();
+    return {data.Doubles(), data.Doubles() + data.Count()};
+  }
+};
+
+TEST_F(MainEdit, UndoAndRedoStepThroughTheSnapshotsAndANewEditDropsTheRedoStep) {
+  TGeneratorData& document = NewDocument();
+  EXPECT_FALSE(MainForm->EditUndoAction->isEnabled());
+  EXPECT_FALSE(MainForm->EditRedoAction->isEnabled());
+  const double length = document.GetParams()->GetLength();
+  const std::vector<double> before = Samples(document);
+
+  SelectQuarter(document);
+  Press("Ctrl+X");
+  ASSERT_TRUE(MainForm->EditUndoAction->isEnabled());
+  EXPECT_FALSE(MainForm->EditRedoAction->isEnabled());
+  const std::vector<double> cut = Samples(document);
+  ASSERT_LT(cut.size(), before.size());
+
+  Press("Alt+Backspace");
+  EXPECT_EQ(document.GetParams()->GetLength(), length);
+  EXPECT_EQ(Samples(document), before);
+  EXPECT_TRUE(document.Modified());
+  EXPECT_FALSE(MainForm->EditUndoAction->isEnabled());
+  ASSERT_TRUE(MainForm->EditRedoAction->isEnabled());
+
+  MainForm->EditRedoAction->trigger();
+  EXPECT_EQ(Samples(document), cut);
+  EXPECT_FALSE(MainForm->EditRedoAction->isEnabled());
+  EXPECT_TRUE(MainForm->EditUndoAction->isEnabled());
+
+  Press("Alt+Backspace");
+  const double frequency = document.GetParams()->Frequency();
+  document.GetParams()->SetFrequency(frequency * 2);
+  MainForm->DataChanged();
+  MainForm->UpdateCommands();
+  EXPECT_FALSE(MainForm->EditRedoAction->isEnabled());
+  EXPECT_EQ(document.UndoList().Count(), 2);
+  Press("Alt+Backspace");
+  EXPECT_EQ(document.GetParams()->Frequency(), frequency);
+  EXPECT_EQ(Samples(document), before);
+}
+
+TEST_F(MainEdit, CopyNeedsASelectionAndPutsTheSelectedSpanOnTheClipboard) {
+  TGeneratorData& document = NewDocument();
+  EXPECT_FALSE(MainForm->EditCopy->isEnabled());
+  EXPECT_FALSE(MainForm->EditCut->isEnabled());
+  Press("Ctrl+C");
+  EXPECT_FALSE(ClipboardHasDocument());
+
+  SelectQuarter(document);
+  ASSERT_TRUE(MainForm->EditCopy->isEnabled());
+  EXPECT_FALSE(MainForm->EditPaste->isEnabled());
+  const uint32_t count = document.GetCount();
+  Press("Ctrl+C");
+  ASSERT_TRUE(ClipboardHasDocument());
+  EXPECT_TRUE(MainForm->EditPaste->isEnabled());
+  EXPECT_EQ(document.GetCount(), count);
+  const QByteArray block =
+      QApplication::clipboard()->mimeData()->data(QString::fromUtf8(ClipboardFormatName));
+  std::unique_ptr<TGeneratorData> part =
+      DocumentFromBytes(std::vector<uint8_t>(block.begin(), block.end()));
+  ASSERT_NE(part->GetParams(), nullptr);
+  EXPECT_NEAR(part->GetParams()->GetLength(), document.GetSelection(1), 1e-12);
+
+  // A text on the clipboard turns the paste off again.
+  QApplication::clipboard()->setText(QStringLiteral("text"));
+  EXPECT_FALSE(MainForm->EditPaste->isEnabled());
+}
+
+TEST_F(MainEdit, CutDeletesTheSelectionAndCopiesItOnlyWithCutToBuffer) {
+  for (bool toBuffer : {false, true}) {
+    QApplication::clipboard()->setText(QStringLiteral("text"));
+    AppPreferences->SetCutToBuffer(toBuffer);
+    TGeneratorData& document = NewDocument();
+    const double length = document.GetParams()->GetLength();
+    SelectQuarter(document);
+    Press("Ctrl+X");
+    EXPECT_EQ(ClipboardHasDocument(), toBuffer) << toBuffer;
+    EXPECT_NEAR(document.GetParams()->GetLength(), length * 0.75, length * 1e-9) << toBuffer;
+    EXPECT_FALSE(document.HasSelection());
+    EXPECT_EQ(document.GetSelection(1), 0.0);
+    EXPECT_TRUE(MainForm->EditUndoAction->isEnabled());
+  }
+}
+
+TEST_F(MainEdit, PasteInsertsAtOnceOrAfterTheInsertDialogAndCancelInsertsNothing) {
+  BufInsDlg = new TBufInsDlg(MainForm);
+  TGeneratorData& document = NewDocument();
+  const double length = document.GetParams()->GetLength();
+  SelectQuarter(document);
+  Press("Ctrl+C");
+  MainForm->EditDeselectAction->trigger();
+
+  // Dialog off: inserted at the end at once.
+  AppPreferences->SetShowInsertDialog(false);
+  AppPreferences->SetInsertType(itAtEnd);
+  Press("Ctrl+V");
+  EXPECT_NEAR(document.GetParams()->GetLength(), length * 1.25, length * 1e-9);
+  EXPECT_EQ(document.UndoList().Count(), 2);
+
+  // Dialog on: Cancel changes nothing, OK inserts.
+  AppPreferences->SetShowInsertDialog(true);
+  bool asked = false;
+  OnNextModal([&asked](QWidget* modal) {
+    asked = qobject_cast<QDialog*>(modal) == BufInsDlg;
+    BufInsDlg->reject();
+  });
+  Press("Ctrl+V");
+  EXPECT_TRUE(asked);
+  EXPECT_NEAR(document.GetParams()->GetLength(), length * 1.25, length * 1e-9);
+  EXPECT_EQ(document.UndoList().Count(), 2);
+  EXPECT_TRUE(AppPreferences->ShowInsertDialog());
+  EXPECT_EQ(AppPreferences->InsertType(), itAtEnd);
+
+  // OK keeps the chosen place and the ask-again box for the pastes that follow.
+  OnNextModal([](QWidget*) {
+    BufInsDlg->InsTypeRadioGroup->SetItemIndex(itBeforeActive);
+    BufInsDlg->ShowAgainCheckBox->setChecked(false);
+    BufInsDlg->accept();
+  });
+  Press("Ctrl+V");
+  EXPECT_NEAR(document.GetParams()->GetLength(), length * 1.5, length * 1e-9);
+  EXPECT_EQ(document.UndoList().Count(), 3);
+  EXPECT_EQ(AppPreferences->InsertType(), itBeforeActive);
+  EXPECT_FALSE(AppPreferences->ShowInsertDialog());
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(MainEdit, AClipboardBlockThatIsNoWholeDocumentGivesTheMessageAndChangesNothing) {
+  AppPreferences->SetShowInsertDialog(false);
+  TGeneratorData& document = NewDocument();
+  SelectQuarter(document);
+  std::vector<uint8_t> whole = DocumentBytes(*document.CopySelection());
+  MainForm->EditDeselectAction->trigger();
+  std::vector<uint8_t> truncated(whole.begin(), whole.end() - 5);
+  std::vector<uint8_t> longer = whole;
+  longer.push_back(0);
+  TViewableData plain;
+  Units::TMemoryStream stream;
+  plain.Serialize(stream, true);
+  const std::vector<uint8_t> otherClass = stream.Bytes();
+  std::vector<uint8_t> garbage(300);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 37 + 11);
+  const std::vector<uint8_t> empty;
+  std::vector<uint8_t> hugeCount = whole;
+  // The comment count first: far beyond the bytes that follow.
+  for (size_t i = 0; i < 4; ++i) hugeCount[i] = i < 3 ? 0xFF : 0x7F;
+
+  const double length = document.GetParams()->GetLength();
+  const std::vector<double> samples = Samples(document);
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+  };
+  for (const Case& c : {Case{"garbage", garbage}, Case{"truncated", truncated},
+                        Case{"longer", longer}, Case{"other class", otherClass},
+                        Case{"huge count", hugeCount}, Case{"empty", empty}}) {
+    boxes.Clear();
+    PutOnClipboard(c.bytes);
+    Press("Ctrl+V");
+    ASSERT_EQ(boxes.Texts().size(), 1u) << c.name;
+    EXPECT_EQ(boxes.Texts()[0], Units::UnknownFileText) << c.name;
+    EXPECT_EQ(document.GetParams()->GetLength(), length) << c.name;
+    EXPECT_EQ(Samples(document), samples) << c.name;
+    EXPECT_EQ(document.UndoList().Count(), 1) << c.name;
+  }
+  // The whole stream still pastes.
+  boxes.Clear();
+  PutOnClipboard(whole);
+  Press("Ctrl+V");
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_NEAR(document.GetParams()->GetLength(), length * 1.25, length * 1e-9);
+}
+
+TEST_F(MainEdit, DuplicateNamesTheCopyAfterTheDocumentCountAndSaveAsksForAName) {
+  NewDocument();
+  NewDocument();
+  TGeneratorData& third = NewDocument();
+  third.SetName("Sine");
+  third.GetParams()->SetFrequency(third.GetParams()->Frequency() * 3);
+  MainForm->EditDuplicateAction->trigger();
+  ASSERT_EQ(Documents(0).Count(), 4);
+  EXPECT_EQ(View(0).GetActiveIndex(), 3);
+  TGeneratorData* copy = MainForm->CurrentData();
+  ASSERT_NE(copy, &third);
+  EXPECT_EQ(copy->Name(), "Data 3");
+  EXPECT_EQ(copy->GetParams()->Frequency(), third.GetParams()->Frequency());
+  EXPECT_EQ(Samples(*copy), Samples(third));
+  EXPECT_TRUE(copy->Modified());
+  EXPECT_TRUE(Documents(0).GetState(3)->IsNew());
+  EXPECT_EQ(Documents(0).GetState(3)->Name(), "");
+  EXPECT_EQ(copy->UndoList().Count(), 1);
+
+  bool saveDialog = false;
+  OnNextModal([&saveDialog](QWidget* modal) {
+    saveDialog = modal == MainForm->SaveDialog;
+    static_cast<QDialog*>(modal)->reject();
+  });
+  Press("Ctrl+S");
+  EXPECT_TRUE(saveDialog);
+}
+
+TEST_F(MainEdit, SelectionActionsAndMouseModesFollowTheDocument) {
+  EXPECT_FALSE(MainForm->EditSelectAllAction->isEnabled());
+  for (QAction* mode : {MainForm->ModeStandartAction, MainForm->ModePointersAction,
+                        MainForm->ModeSelecetAction, MainForm->ModeDrawAction})
+    EXPECT_FALSE(mode->isEnabled());
+  TGeneratorData& document = NewDocument();
+  Press("Ctrl+A");
+  EXPECT_EQ(document.GetSelection(0), 0.0);
+  EXPECT_EQ(document.GetSelection(1), document.IndexToTime(document.GetCount()));
+  EXPECT_TRUE(MainForm->EditDeselectAction->isEnabled());
+  Press("Ctrl+D");
+  EXPECT_FALSE(document.HasSelection());
+  EXPECT_FALSE(MainForm->EditDeselectAction->isEnabled());
+  MainForm->EditSelectActiveAction->trigger();
+  EXPECT_EQ(document.GetSelection(0), document.ActiveStart());
+  EXPECT_EQ(document.GetSelection(1), document.ActiveStart() + document.ActiveLength());
+
+  Press("Ctrl+3");
+  EXPECT_EQ(View(0).Chart->MouseMode(), MouseModeSelect);
+  EXPECT_TRUE(MainForm->ModeSelecetAction->isChecked());
+  Press("Ctrl+2");
+  EXPECT_EQ(View(0).Chart->MouseMode(), MouseModePointer);
+  EXPECT_TRUE(MainForm->ModePointersAction->isChecked());
+  EXPECT_FALSE(MainForm->ModeSelecetAction->isChecked());
+}
+
+}  // namespace
+}  // namespace workbench::testing
