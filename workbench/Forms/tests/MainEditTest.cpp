@@ -20,8 +20,9 @@ class MainEdit : public Workbench {
  protected:
   void SetUp() override {
     Workbench::SetUp();
-    MainForm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    // A closed dialog stays the active window on the offscreen platform.
+    if (QApplication::activeWindow() != MainForm) QApplication::setActiveWindow(MainForm);
+    ASSERT_EQ(QApplication::activeWindow(), MainForm);
     QApplication::clipboard()->setText(QStringLiteral("text"));
   }
 
@@ -33,8 +34,9 @@ class MainEdit : public Workbench {
 
   // The shortcut as typed into the main window (made active again after a dialog).
   void Press(const char* keys) {
-    MainForm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    // A closed dialog stays the active window on the offscreen platform.
+    if (QApplication::activeWindow() != MainForm) QApplication::setActiveWindow(MainForm);
+    ASSERT_EQ(QApplication::activeWindow(), MainForm);
     const QKeySequence sequence(QString::fromLatin1(keys));
     QTest::keySequence(MainForm, sequence);
   }
