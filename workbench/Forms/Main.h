@@ -307,9 +307,6 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   std::array<bool, 4> toolBarVisible_{true, true, true, true};
   bool firstShow_ = true;
   bool destroyed_ = false;
-
-  // Editing and running (MainEdit.cpp, MainRun.cpp).
-  bool editUpdatesBound_ = false;
 };
 
 // The clipboard's document stream: exactly the bytes of the document's Serialize.

@@ -191,12 +191,6 @@ void TMainForm::MouseModeExecute(int mode) {
 
 void TMainForm::UpdateCommands() {
   if (!ChannelViews[0] || !ChannelViews[1]) return;
-  if (!editUpdatesBound_) {
-    // What the platform did at idle time: the paste action follows the clipboard.
-    editUpdatesBound_ = true;
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
-            [this] { Guarded([this] { UpdateCommands(); }); });
-  }
   RunAAction->setEnabled(ChannelViews[0]->GetActiveIndex() >= 0);
   RunBAction->setEnabled(ChannelViews[1]->GetActiveIndex() >= 0);
   RunBothAction->setEnabled(RunAAction->isEnabled() && RunBAction->isEnabled());

@@ -20,9 +20,6 @@ class MainEdit : public Workbench {
  protected:
   void SetUp() override {
     Workbench::SetUp();
-    // A closed dialog stays the active window on the offscreen platform.
-    if (QApplication::activeWindow() != MainForm) QApplication::setActiveWindow(MainForm);
-    ASSERT_EQ(QApplication::activeWindow(), MainForm);
     QApplication::clipboard()->setText(QStringLiteral("text"));
   }
 
@@ -34,9 +31,7 @@ class MainEdit : public Workbench {
 
   // The shortcut as typed into the main window (made active again after a dialog).
   void Press(const char* keys) {
-    // A closed dialog stays the active window on the offscreen platform.
-    if (QApplication::activeWindow() != MainForm) QApplication::setActiveWindow(MainForm);
-    ASSERT_EQ(QApplication::activeWindow(), MainForm);
+    Activate();
     const QKeySequence sequence(QString::fromLatin1(keys));
     QTest::keySequence(MainForm, sequence);
   }
