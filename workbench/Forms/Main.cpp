@@ -892,8 +892,11 @@ void TMainForm::EditViewParamsExecute() {
 }
 
 void TMainForm::ViewPropertiesExecute() {
-  KORVEX_ASSERT(CurrentData() != nullptr);
-  if (SignalPropertiesDlg) SignalPropertiesDlg->Execute(*CurrentData());
+  TGeneratorData* document = CurrentData();
+  KORVEX_ASSERT(document != nullptr);
+  if (SignalPropertiesDlg) SignalPropertiesDlg->Execute(*document);
+  // Edited notes mark the document modified.
+  UpdateCommands();
 }
 
 }  // namespace workbench

@@ -160,9 +160,12 @@ bool TMainForm::SaveCurrentAs() {
   SaveDialog->selectFile(QString::fromStdString(state->Name()));
   if (SaveDialog->exec() != QDialog::Accepted) return false;
   const std::string fileName = FirstSelected(*SaveDialog);
+  const std::string previous = state->Name();
   state->SetName(fileName);
   if (fileName.empty()) return false;
-  return SaveData(state->Name());
+  if (SaveData(state->Name())) return true;
+  state->SetName(previous);  // nothing was written under the new name
+  return false;
 }
 
 namespace {
