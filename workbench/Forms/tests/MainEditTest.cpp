@@ -32,6 +32,9 @@ class MainEdit : public Workbench {
   // The shortcut as typed into the main window (made active again after a dialog).
   void Press(const char* keys) {
     Activate();
+    // A closed dialog may stay the widgets' active window on the offscreen platform.
+    if (QApplication::activeWindow() != MainForm) QApplication::setActiveWindow(MainForm);
+    ASSERT_EQ(QApplication::activeWindow(), MainForm);
     const QKeySequence sequence(QString::fromLatin1(keys));
     QTest::keySequence(MainForm, sequence);
   }
