@@ -198,6 +198,14 @@ TEST_F(MainWindow, StatusBarShowsTheModifiedMarkAndThePointerDifferences) {
   EXPECT_TRUE(MainForm->StatusPanels[2]->text().isEmpty());
 }
 
+TEST_F(MainWindow, ShowingTheWindowAgainMakesNoOtherChannelWindows) {
+  NewDocument();
+  MainForm->hide();
+  MainForm->show();
+  EXPECT_EQ(MainForm->MdiArea->subWindowList().size(), 2);
+  EXPECT_EQ(Documents(0).Count(), 1);
+}
+
 TEST_F(MainWindow, CtrlWEditsTheActiveChartsViewSettingsWhichCloseWrites) {
   ViewParamsDlg = new TViewParamsDlg;
   MainForm->ActivateView(1);

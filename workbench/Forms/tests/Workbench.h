@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "AFGDevice.h"
@@ -29,16 +31,17 @@
 
 namespace workbench::testing {
 
-// Runs `answer` on the next modal dialog that comes up (within the action that follows).
+// Runs `answer` on the next modal dialog that comes up within two seconds.
 inline void OnNextModal(std::function<void(QWidget*)> answer) {
   auto* timer = new QTimer;
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      answer(modal);
-    }
+  auto deadline = std::make_shared<QDeadlineTimer>(2000);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, deadline] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal && !deadline->hasExpired()) return;
+    timer->stop();
+    timer->deleteLater();
+    if (modal) answer(modal);
   });
   timer->start();
 }
@@ -47,9 +50,9 @@ inline void OnNextModal(std::function<void(QWidget*)> answer) {
 inline void ChooseFile(const std::string& path) {
   OnNextModal([path](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    if (path.empty()) {
-      dialog->reject();
+    if (!dialog || path.empty()) {
+      EXPECT_NE(dialog, nullptr) << "a file dialog";
+      if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
       return;
     }
     // The name typed into the dialog's name field, as a user does.
