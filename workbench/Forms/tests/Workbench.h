@@ -98,6 +98,9 @@ class Workbench : public ::testing::Test {
     QApplication::processEvents();
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+      return QApplication::activeWindow() == MainForm && !QApplication::activeModalWidget();
+    }));
   }
 
   void Stop() {
