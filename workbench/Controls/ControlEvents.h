@@ -11,6 +11,19 @@ namespace workbench {
 // An event of a control; the sender is the control.
 using TControlEvent = std::function<void(QObject* sender)>;
 
+// Sets a flag for a scope and restores what it was.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = old_; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
 // Runs a reaction to the user; an exception is shown as an error box captioned
 // with the title of the control's window.
 inline void RunGuarded(QWidget* control, const std::function<void()>& action) {

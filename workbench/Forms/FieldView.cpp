@@ -29,19 +29,6 @@ int ToInt(long double value) {
   return value < kMaxInt ? static_cast<int>(value) : std::numeric_limits<int>::max();
 }
 
-// Sets a flag for a scope and restores it.
-class TUpdating {
- public:
-  explicit TUpdating(bool& flag) : flag_(flag), old_(std::exchange(flag, true)) {}
-  ~TUpdating() { flag_ = old_; }
-  TUpdating(const TUpdating&) = delete;
-  TUpdating& operator=(const TUpdating&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
-
 }  // namespace
 
 TFieldView::TFieldView(QWidget* parent)
@@ -120,7 +107,7 @@ QSize TFieldView::sizeHint() const {
 
 void TFieldView::UpdateScale() {
   if (!field_) return;
-  const TUpdating updating(updating_);
+  const TFlagScope updating(updating_);
   const long double min = field_->GetValueAt(TBaseField::MinIndex).AsDouble();
   const long double max = field_->GetValueAt(TBaseField::MaxIndex).AsDouble();
   const long double increment = field_->GetValueAt(TBaseField::IncrementIndex).AsDouble();
@@ -159,7 +146,7 @@ void TFieldView::SyncValue(QObject* sender) {
 void TFieldView::ValueToPosition(double value) {
   const long double span = static_cast<long double>(spinEdit_->MaxValue) - spinEdit_->MinValue;
   if (span == 0 || !std::isfinite(span)) return;
-  const TUpdating updating(updating_);
+  const TFlagScope updating(updating_);
   const long double range = scrollBar_->maximum() - scrollBar_->minimum();
   const long double position = (value - spinEdit_->MinValue) * range / span + scrollBar_->minimum();
   const QSignalBlocker blocker(scrollBar_);
@@ -170,7 +157,7 @@ void TFieldView::PositionToValue(int position) {
   if (updating_) return;
   const long double range = scrollBar_->maximum() - scrollBar_->minimum();
   if (range == 0) return;
-  const TUpdating updating(updating_);
+  const TFlagScope updating(updating_);
   const long double span = static_cast<long double>(spinEdit_->MaxValue) - spinEdit_->MinValue;
   spinEdit_->SetValue(static_cast<double>(span * (position - scrollBar_->minimum()) / range +
                                           spinEdit_->MinValue));

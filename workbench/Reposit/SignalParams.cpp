@@ -47,6 +47,11 @@ TSignalParams::TSignalParams() {
 }
 
 TSignalParams::~TSignalParams() {
+  if (onDestroy_) {
+    Units::TNotifyEvent handler = std::move(onDestroy_);
+    onDestroy_ = nullptr;
+    handler(this);
+  }
   // No handler may run while the set comes apart.
   onChange_ = nullptr;
   onLimitsChange_ = nullptr;

@@ -4,8 +4,9 @@
 // A set holds the repetition Frequency, the window (StartField and LengthField, both
 // TDoubleField in microseconds), WholePeriod (window = one period from 0), the sweep
 // record and the kind's own ParamFields (added by the kind's constructor through
-// AddField). Events: OnChange (the signal changed) and OnLimitsChange (the length
-// changed); neither is copied by Assign or Clone.
+// AddField). Events: OnChange (the signal changed), OnLimitsChange (the length changed)
+// and OnDestroy (the set is going; its fields still exist, so views bound to them can
+// let go); none is copied by Assign or Clone.
 //
 // A kind derives, declares KORVEX_CLASS, and implements UpdateRanges and GetName; it may
 // override GetFrequencyLimit and CanDo, and Serialize (calling the base first, then
@@ -40,6 +41,8 @@ class TSignalParams : public Units::TPersistent {
   void Assign(const Units::TPersistent* source) override;
   virtual void SetOnChange(Units::TNotifyEvent handler) { onChange_ = std::move(handler); }
   virtual void SetOnLimitsChange(Units::TNotifyEvent handler) { onLimitsChange_ = std::move(handler); }
+  void SetOnDestroy(Units::TNotifyEvent handler) { onDestroy_ = std::move(handler); }
+  const Units::TNotifyEvent& OnDestroy() const { return onDestroy_; }
   virtual double GetFrequencyLimit(bool isMax) const { return isMax ? 30000000.0 : 0.01; }
   virtual int32_t GetFrequencyScale() const;
   virtual void UpdateRanges(uint8_t outputMode, uint8_t subMode) = 0;
@@ -101,6 +104,7 @@ class TSignalParams : public Units::TPersistent {
   double frequency_ = 0;
   Units::TNotifyEvent onLimitsChange_;
   Units::TNotifyEvent onChange_;
+  Units::TNotifyEvent onDestroy_;
   uint8_t wholePeriod_ = 0;
   TDoubleField startField_;
   TDoubleField lengthField_;
