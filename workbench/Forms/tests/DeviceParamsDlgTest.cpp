@@ -375,7 +375,6 @@ TEST_F(Panel, HelpAndLook) {
     EXPECT_GE(group->width(), group->minimumSizeHint().width()) << group->title().toStdString();
   }
   QApplication::processEvents();
-  if (const char* shot = std::getenv("PANEL_SHOT")) panel->grab().save(QString::fromLocal8Bit(shot));
 }
 
 }  // namespace
