@@ -1,6 +1,5 @@
 #include "DeviceParamsDlg.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,7 +8,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -19,9 +17,12 @@
 
 #include "AFGChannel.h"
 #include "AFGDevice.h"
+#include "ChanView.h"
 #include "Data/DeviceParams.h"
-#include "EnhButtn.h"
 #include "DockPanel.h"
+#include "DrawChart.h"
+#include "EnhButtn.h"
+#include "Main.h"
 #include "Reposit/ModulationTables.h"
 #include "Reposit/UnitFormat.h"
 #include "Standard/StandParams.h"
@@ -253,6 +254,20 @@ TDeviceParamsDlg::TDeviceParamsDlg(QWidget* parent)
   auto* help = new QShortcut(QKeySequence::HelpContents, this);
   help->setContext(Qt::WidgetWithChildrenShortcut);
   connect(help, &QShortcut::activated, this, [] { korvex::ShowHelpContext(DeviceParamsHelpContext); });
+
+  // The main window's, when there is one.
+  OnSetSampleFrequency = [](TDeviceParams& p) {
+    if (MainForm) MainForm->SetSampleFrequency(p);
+  };
+  OnModeChanged = [](TDeviceParams& p) {
+    if (MainForm) MainForm->ModeChanged(p);
+  };
+  OnSubModeChanged = [](TDeviceParams& p) {
+    if (MainForm) MainForm->SubModeChanged(p);
+  };
+  OnChartChanged = [] {
+    if (TChannelView* view = MainForm ? MainForm->ActiveView() : nullptr) view->Chart->DataChanged();
+  };
 
   resize(260, 560);
   FormCreate();

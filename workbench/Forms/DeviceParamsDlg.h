@@ -15,7 +15,8 @@
 // Sync pulse times are kept in whole picoseconds: a position is stored on a 50 ps grid
 // counted from MinSyncTime; a user length is a 16-bit count of the mode's clock periods.
 //
-// The main window binds the hooks (mode changes, chart redraw); unbound they do nothing.
+// The hooks reach the main window (MainForm, when there is one): the mode changes and
+// the active channel window's chart.
 #include <QDialog>
 #include <cstdint>
 #include <functional>
@@ -90,7 +91,7 @@ class TDeviceParamsDlg : public TMyBaseForm<QDialog> {
   double SyncPositionSeconds() const { return static_cast<double>(SyncPositionPs()) * 1e-12; }
   double SyncLengthSeconds() const { return static_cast<double>(SyncLengthPs()) * 1e-12; }
 
-  // What the panel asks of the main window.
+  // What the panel asks of the main window (tests put their own).
   std::function<void(TDeviceParams&)> OnSetSampleFrequency;  // before a mode change
   std::function<void(TDeviceParams&)> OnModeChanged;         // after it
   std::function<void(TDeviceParams&)> OnSubModeChanged;

@@ -17,6 +17,7 @@
 #include "EnhButtn.h"
 #include "EnhSpinEdit.h"
 #include "FieldView.h"
+#include "Main.h"
 #include "Reposit/Fields.h"
 #include "Reposit/SweepParams.h"
 #include "Reposit/UnitFormat.h"
@@ -98,6 +99,10 @@ TSweepDialog::TSweepDialog(QWidget* parent)
 
   for (QLineEdit* edit : {BaseFrequencyEdit, ShiftEdit, TimeEdit}) edit->installEventFilter(this);
   connect(AutoCheckBox, &QCheckBox::clicked, this, [this] { Guarded([this] { AutoCheckBoxClick(); }); });
+
+  OnSweepParamsChanged = [](TSweepParams& s) {
+    if (MainForm) MainForm->SweepParamsChanged(s);
+  };
 
   resize(240, 380);
   mode_ = 1;

@@ -7,12 +7,12 @@
 //
 //   SweepDialog->SetMode(mode);                       // every generator mode change
 //   SweepDialog->SetSweep(&params->Sweep());           // or nullptr
-//   SweepDialog->OnSweepParamsChanged = [](TSweepParams& s) { ... };  // the main window
 //
 // An edit is taken on Enter or on leaving it: a number is kept within its bounds and
 // written back; a base frequency or period that is no number is refused with the range
 // message (a band that is no number is ignored). After every accepted edit
-// OnSweepParamsChanged carries the block on.
+// OnSweepParamsChanged carries the block on (to MainForm->SweepParamsChanged, when
+// there is a main window).
 #include <QLineEdit>
 #include <functional>
 #include <memory>
@@ -61,7 +61,7 @@ class TSweepDialog : public TTemplateForm {
   void ShowDetuning();
   void FitScrollRange();
 
-  // The main window carries the block into the document and to the board.
+  // Carries the block into the document and to the board (tests put their own).
   std::function<void(TSweepParams&)> OnSweepParamsChanged;
 
   TDoubleField& UnbalancingField() { return *unbalancing_; }
