@@ -2,10 +2,12 @@
 // default adaptive sampling on) drawing the same samples into an image of the same size:
 // a full repaint (frame, axes, projection, curve) for documents of 65,536 and 1,048,576
 // samples of noise and of a sine, and the chart's mouse-driven redraw (the selection band
-// moved: background copied, band inverted, curve and overlay drawn, one rectangle shown).
+// moved). The chart is a shown window: each iteration ends with the event loop painting
+// what the chart marked for update into the window's screen image, as on a mouse move.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QImage>
 #include <cmath>
 #include <cstdlib>
@@ -42,29 +44,53 @@ std::unique_ptr<TViewableData> Document(const std::vector<double>& v) {
   return doc;
 }
 
+// Counts the chart's paints and the pixels they cover.
+struct PaintProbe : QObject {
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      ++paints;
+      for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) pixels += static_cast<double>(r.width()) * r.height();
+    }
+    return false;
+  }
+  int paints = 0;
+  double pixels = 0;
+};
+
 struct OurChart {
-  explicit OurChart(const std::vector<double>& v) : doc(Document(v)), chart(nullptr), image(Width, Height, QImage::Format_RGB32) {
+  explicit OurChart(const std::vector<double>& v) : doc(Document(v)), chart(nullptr) {
     chart.resize(Width, Height);
     chart.SetData(doc.get());
-    chart.render(&image);
+    chart.show();
+    QApplication::processEvents();
+    chart.installEventFilter(&probe);
+  }
+  // Runs the event loop as after a mouse move; fails the case when the chart was not
+  // painted exactly once.
+  void Paint(benchmark::State& state) {
+    const int before = probe.paints;
+    QApplication::processEvents();
+    if (probe.paints != before + 1) state.SkipWithError("the chart was not painted once");
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["painted_px"] = benchmark::Counter(probe.pixels / std::max(1, probe.paints));
   }
   std::unique_ptr<TViewableData> doc;
   TDrawChart chart;
-  QImage image;
+  PaintProbe probe;
 };
 
 void OursFull(benchmark::State& state, int n, bool noise) {
   OurChart c(Samples(n, noise));
   for (auto _ : state) {
     c.chart.DataChanged();
-    c.chart.render(&c.image);
-    benchmark::DoNotOptimize(c.image.constBits());
+    c.Paint(state);
   }
+  c.Report(state);
 }
 
 void OursRedraw(benchmark::State& state, int n, bool noise) {
   OurChart c(Samples(n, noise));
-  const QRect plot = c.chart.ChartRect();
   const double duration = c.doc->IndexToTime(n);
   int step = 0;
   for (auto _ : state) {
@@ -73,9 +99,9 @@ void OursRedraw(benchmark::State& state, int n, bool noise) {
     c.doc->SetSelection(0, duration * 0.2);
     c.doc->SetSelection(1, duration * (0.3 + 0.4 * (step % 50) / 50.0));
     c.chart.Redraw();
-    c.chart.render(&c.image, plot.topLeft(), QRegion(plot));
-    benchmark::DoNotOptimize(c.image.constBits());
+    c.Paint(state);
   }
+  c.Report(state);
 }
 
 void QcpFull(benchmark::State& state, int n, bool noise) {

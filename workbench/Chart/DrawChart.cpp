@@ -489,59 +489,112 @@ void TDrawChart::Redraw() {
     update();
     return;
   }
-  Compose();
-  update(plot_);
+  const std::array<TCurveRun, 3> runs = CurveRuns();
+  if (!composed_ || runs != shownRuns_) {
+    Compose();
+    update(plot_);
+    return;
+  }
+  // Only what the band or the overlays covered or cover now changes.
+  const QRect band = BandRect(), overlay = OverlayRect();
+  const QRegion changed = (QRegion(shownBand_).xored(QRegion(band)) + shownOverlay_ + overlay) & plot_;
+  if (changed.isEmpty()) return;
+  for (const QRect& area : changed) ComposeArea(area, band, runs);
+  PaintOverlays();
+  shownBand_ = band;
+  shownOverlay_ = overlay;
+  update(changed);
 }
 
 void TDrawChart::Compose() {
+  composed_ = false;
   const QRect r = plot_;
   if (r.isEmpty() || bottom_.Maximum == bottom_.Minimum || buffer_.size() != background_.size()) return;
-  CopyRect(buffer_, background_, r);
-  const double unit = TimeUnitMultiplier();
-  if (data_ && data_->HasSelection() && viewParams_->ShowSelection) {
-    const double pps = (r.right() - r.left()) / (bottom_.Maximum - bottom_.Minimum) / unit;
-    const double t0 = unit * bottom_.Minimum;
-    const int x0 = std::clamp(r.left() + ClampRound((data_->GetSelection(0) - t0) * pps), r.left(), r.right());
-    const int x1 = std::clamp(r.left() + ClampRound((data_->GetSelection(1) - t0) * pps), r.left(), r.right());
-    InvertRect(buffer_, QRect(QPoint(x0, r.top()), QPoint(x1 - 1, r.bottom() - 1)));
-  }
-  if (data_) DrawSignal();
-  if (TMouseHandler* h = Handler(mouseMode_)) h->Paint(buffer_);
-  if (TMouseHandler* pointer = Handler(MouseModePointer);
-      pointer && mouseMode_ != MouseModePointer && viewParams_->ShowCursors)
-    pointer->Paint(buffer_);
+  shownRuns_ = CurveRuns();
+  shownBand_ = BandRect();
+  shownOverlay_ = OverlayRect();
+  ComposeArea(r, shownBand_, shownRuns_);
+  PaintOverlays();
+  composed_ = true;
 }
 
-void TDrawChart::DrawSignal() {
+QRect TDrawChart::BandRect() const {
+  const QRect r = plot_;
+  if (!data_ || !data_->HasSelection() || !viewParams_->ShowSelection || bottom_.Maximum == bottom_.Minimum)
+    return {};
+  const double unit = TimeUnitMultiplier();
+  const double pps = (r.right() - r.left()) / (bottom_.Maximum - bottom_.Minimum) / unit;
+  const double t0 = unit * bottom_.Minimum;
+  const int x0 = std::clamp(r.left() + ClampRound((data_->GetSelection(0) - t0) * pps), r.left(), r.right());
+  const int x1 = std::clamp(r.left() + ClampRound((data_->GetSelection(1) - t0) * pps), r.left(), r.right());
+  return QRect(QPoint(x0, r.top()), QPoint(x1 - 1, r.bottom() - 1)) & buffer_.rect();
+}
+
+QRect TDrawChart::OverlayRect() const {
+  QRect overlay;
+  if (TMouseHandler* h = Handler(mouseMode_)) overlay |= h->PaintRect();
+  if (PointersShown()) overlay |= Handler(MouseModePointer)->PaintRect();
+  return overlay;
+}
+
+bool TDrawChart::PointersShown() const {
+  return Handler(MouseModePointer) && mouseMode_ != MouseModePointer && viewParams_->ShowCursors;
+}
+
+void TDrawChart::ComposeArea(const QRect& area, const QRect& band, const std::array<TCurveRun, 3>& runs) {
+  CopyRect(buffer_, background_, area);
+  InvertRect(buffer_, band & area);
+  // The points run left to right: only those whose segments reach into the area are drawn.
+  auto byX = [](const QPoint& p, int x) { return p.x() < x; };
+  for (const TCurveRun& run : runs) {
+    if (run.count <= 0) continue;
+    const QPoint* begin = points_.data() + run.start;
+    const QPoint* end = begin + run.count;
+    const QPoint* first = std::lower_bound(begin, end, area.left(), byX);
+    const QPoint* last = std::lower_bound(first, end, area.right() + 1, byX);
+    if (first != begin) --first;
+    if (last != end) ++last;
+    DrawPolyline(buffer_, first, static_cast<int>(last - first), run.color, plot_, area);
+  }
+}
+
+void TDrawChart::PaintOverlays() {
+  if (TMouseHandler* h = Handler(mouseMode_)) h->Paint(buffer_);
+  if (PointersShown()) Handler(MouseModePointer)->Paint(buffer_);
+}
+
+std::array<TDrawChart::TCurveRun, 3> TDrawChart::CurveRuns() const {
+  std::array<TCurveRun, 3> runs{};
   const int count = PointCount();
-  if (count == 0) return;
+  if (!data_ || count == 0) return runs;
   const double unit = TimeUnitMultiplier();
   const double a = data_->ActiveStart(), len = data_->ActiveLength();
   const double t0 = unit * bottom_.Minimum, t1 = unit * bottom_.Maximum;
   const double w = t1 - t0;
-  if (!(w > 0)) return;
+  if (!(w > 0)) return runs;
   const double lb = std::max(0.0, std::min(w, a - t0));
   const double lv = std::max(0.0, std::min(0.0, a - t0) + len + std::min(0.0, t1 - a - len));
   const double k = count / w;
-  auto run = [&](double start, double length) -> std::pair<int64_t, int64_t> {
+  auto span = [&](double start, double length) -> std::pair<int64_t, int64_t> {
     return {Units::Round(std::clamp(start * k, 0.0, static_cast<double>(count))),
             Units::Round(std::clamp(length * k, 0.0, static_cast<double>(count)))};
   };
-  auto polyline = [&](int64_t s, int64_t n, TColor color) {
-    if (s < 0 || s >= count || n <= 0) return;
-    n = std::min<int64_t>(n, count - s);
-    DrawPolyline(buffer_, points_.data() + s, static_cast<int>(n), ToQColor(color).rgb(), plot_);
+  // A run past the end of the points (rounding) is cut there.
+  auto run = [&](int64_t s, int64_t n, TColor color) -> TCurveRun {
+    if (s < 0 || s >= count || n <= 0) return {};
+    return {s, std::min<int64_t>(n, count - s), ToQColor(color).rgb() | 0xFF000000u};
   };
   const TColor nonActive = viewParams_->NonActiveColor;
-  const auto before = run(0, lb);
-  if (before.second != 0) polyline(0, before.second, nonActive);
-  auto [s, n] = run(lb + lv, w - lb - lv);
+  const auto before = span(0, lb);
+  runs[0] = run(0, before.second, nonActive);
+  auto [s, n] = span(lb + lv, w - lb - lv);
   if (s > 0 && n > 0) --s, ++n;
-  if (n != 0) polyline(s, n, nonActive);
+  runs[1] = run(s, n, nonActive);
   const bool running = data_->GetDeviceParams().Running();
-  auto [as, an] = run(lb, lv);
+  auto [as, an] = span(lb, lv);
   if (as > 0 && an > 0) --as, ++an;
-  if (an > 0) polyline(as, an, running ? viewParams_->RunningColor : viewParams_->EditColor);
+  runs[2] = run(as, an, running ? viewParams_->RunningColor : viewParams_->EditColor);
+  return runs;
 }
 
 void TDrawChart::ReportAfterPaint(std::exception_ptr error) {
@@ -567,20 +620,19 @@ void TDrawChart::paintEvent(QPaintEvent* event) {
       ChartAfterDraw();
     } catch (...) {
       points_ = {};
+      composed_ = false;
       if (buffer_.size() != background_.size()) buffer_ = QImage(background_.size(), QImage::Format_RGB32);
       CopyRect(buffer_, background_, plot_);
       ReportAfterPaint(std::current_exception());
     }
   }
   QPainter p(this);
-  const QRect area = event->rect();
   if (background_.size() != size() || buffer_.size() != size()) {
-    p.fillRect(area, FrameBackground);
+    p.fillRect(event->rect(), FrameBackground);
   } else {
-    const QRegion frame = QRegion(area) - QRegion(plot_);
-    for (const QRect& part : frame) p.drawImage(part, background_, part);
-    const QRect inside = area & plot_;
-    if (!inside.isEmpty()) p.drawImage(inside, buffer_, inside);
+    const QRegion& area = event->region();
+    for (const QRect& part : area - QRegion(plot_)) p.drawImage(part, background_, part);
+    for (const QRect& part : area & plot_) p.drawImage(part, buffer_, part);
   }
   if (drag_ && drag_->kind == TDragState::Zoom) {
     p.setPen(QPen(Qt::white, 1, Qt::DotLine));

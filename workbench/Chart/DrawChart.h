@@ -127,9 +127,24 @@ class TDrawChart : public QWidget {
   void PaintFrame();
   void ChartAfterDraw();
   void PrepareDrawPoints();
+  // One of the three polylines: points [start, start + count) in one colour.
+  struct TCurveRun {
+    int64_t start = 0;
+    int64_t count = 0;
+    QRgb color = 0;
+    bool operator==(const TCurveRun&) const = default;
+  };
+
   // Composes the plot area of the buffer from the background and the points.
   void Compose();
-  void DrawSignal();
+  // Background, band and curve within `area` of the plot; the overlays come after.
+  void ComposeArea(const QRect& area, const QRect& band, const std::array<TCurveRun, 3>& runs);
+  void PaintOverlays();
+  // Before the active segment, after it, the active segment.
+  std::array<TCurveRun, 3> CurveRuns() const;
+  QRect BandRect() const;
+  QRect OverlayRect() const;
+  bool PointersShown() const;
   void Invalidate();
 
   void ChartZoom();
@@ -154,6 +169,11 @@ class TDrawChart : public QWidget {
   TChartAxis left_;
   QRect plot_;
   bool frameValid_ = false;
+  // What the buffer shows: composed at all, and with which band, overlays and curve.
+  bool composed_ = false;
+  QRect shownBand_;
+  QRect shownOverlay_;
+  std::array<TCurveRun, 3> shownRuns_{};
   bool allowZoom_ = true;
   bool allowPanning_ = false;
   std::unique_ptr<TDragState> drag_;

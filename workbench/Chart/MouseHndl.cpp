@@ -33,6 +33,8 @@ void TMouseHandler::SetPosition(int x, int y) {
 
 void TMouseHandler::MouseMove(int x, int y, uint32_t) { SetPosition(x, y); }
 
+QRect TMouseHandler::PaintRect() const { return chart_.ChartRect(); }
+
 TViewableData* TMouseHandler::GetData() const { return chart_.GetData(); }
 
 double TMouseHandler::GetTime() const { return x_ * chart_.TimeUnitMultiplier(); }
@@ -63,29 +65,43 @@ void TPointerMouseHandler::MouseDown(uint32_t, int32_t button) {
   if (data->OnViewChange()) data->OnViewChange()(this);
 }
 
-void TPointerMouseHandler::Paint(QImage& bitmap) {
+std::array<QRect, 2> TPointerMouseHandler::PictureRects() const {
+  std::array<QRect, 2> rects;
   const TViewableData* data = GetData();
-  if (!data || !cursorImage_ || cursorImage_->isNull()) return;
+  if (!data || !cursorImage_ || cursorImage_->isNull()) return rects;
   const TDrawChart& c = Chart();
   const QRect r = c.ChartRect();
   const double tspan = c.BottomAxis().Maximum - c.BottomAxis().Minimum;
   const double vspan = c.LeftAxis().Maximum - c.LeftAxis().Minimum;
   const double unit = c.TimeUnitMultiplier();
-  if (tspan <= 0) return;
+  if (tspan <= 0) return rects;
   const double pps = (r.right() - r.left()) / tspan / unit;
   const double vpp = vspan > 0 ? (r.bottom() - r.top()) / vspan : 1.0;
-  const QImage image = cursorImage_->format() == QImage::Format_RGB32
-                           ? *cursorImage_
-                           : cursorImage_->convertToFormat(QImage::Format_RGB32);
-  const int w = image.width(), h = image.height();
+  const int w = cursorImage_->width(), h = cursorImage_->height();
   for (int i = 0; i < 2; ++i) {
     const TPointerRec& p = data->GetPointer(i);
     if (!p.Placed) continue;
     const int y = ClampRound((c.LeftAxis().Maximum - p.Value) * vpp + r.top(), -PixelLimit, PixelLimit) - h / 2;
     const int x = ClampRound((p.Time - unit * c.BottomAxis().Minimum) * pps, -PixelLimit, PixelLimit) +
                   r.left() - w / 2;
-    OrImage(bitmap, image, QPoint(x, y), r);
+    rects[static_cast<size_t>(i)] = QRect(x, y, w, h);
   }
+  return rects;
+}
+
+void TPointerMouseHandler::Paint(QImage& bitmap) {
+  const std::array<QRect, 2> rects = PictureRects();
+  if (rects[0].isEmpty() && rects[1].isEmpty()) return;
+  const QImage image = cursorImage_->format() == QImage::Format_RGB32
+                           ? *cursorImage_
+                           : cursorImage_->convertToFormat(QImage::Format_RGB32);
+  for (const QRect& at : rects)
+    if (!at.isEmpty()) OrImage(bitmap, image, at.topLeft(), Chart().ChartRect());
+}
+
+QRect TPointerMouseHandler::PaintRect() const {
+  const std::array<QRect, 2> rects = PictureRects();
+  return (rects[0] | rects[1]) & Chart().ChartRect();
 }
 
 // ---- select
@@ -179,22 +195,41 @@ void TDrawMouseHandler::MouseMove(int x, int y, uint32_t keys) {
 
 void TDrawMouseHandler::MouseUp(uint32_t, int32_t button) { drawing_ = drawing_ && button != mbLeft; }
 
-void TDrawMouseHandler::Paint(QImage& bitmap) {
-  if (points_.empty()) return;
+std::vector<QPoint> TDrawMouseHandler::ScreenPoints() const {
+  std::vector<QPoint> screen;
   const TDrawChart& c = Chart();
   const QRect r = c.ChartRect();
   const double tspan = c.BottomAxis().Maximum - c.BottomAxis().Minimum;
   const double vspan = c.LeftAxis().Maximum - c.LeftAxis().Minimum;
-  if (tspan <= 0 || vspan <= 0) return;
+  if (points_.empty() || tspan <= 0 || vspan <= 0) return screen;
   const double xs = (r.right() - r.left()) / tspan;
   const double ys = (r.bottom() - r.top()) / vspan;
-  std::vector<QPoint> screen;
   screen.reserve(points_.size());
   for (const TDrawPoint& p : points_)
     screen.emplace_back(
         ClampRound((p.X - c.BottomAxis().Minimum) * xs, -PixelLimit, PixelLimit) + r.left(),
         r.bottom() - ClampRound((p.Y - c.LeftAxis().Minimum) * ys, -PixelLimit, PixelLimit));
-  DrawPolyline(bitmap, screen.data(), static_cast<int>(screen.size()), ToQColor(c.GetPenColor()).rgb(), r);
+  return screen;
+}
+
+void TDrawMouseHandler::Paint(QImage& bitmap) {
+  const std::vector<QPoint> screen = ScreenPoints();
+  DrawPolyline(bitmap, screen.data(), static_cast<int>(screen.size()), ToQColor(Chart().GetPenColor()).rgb(),
+               Chart().ChartRect());
+}
+
+QRect TDrawMouseHandler::PaintRect() const {
+  const std::vector<QPoint> screen = ScreenPoints();
+  if (screen.empty()) return {};
+  // The line stays within the box of its points.
+  int left = screen[0].x(), right = left, top = screen[0].y(), bottom = top;
+  for (const QPoint& p : screen) {
+    left = std::min(left, p.x());
+    right = std::max(right, p.x());
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
+  }
+  return QRect(QPoint(left, top), QPoint(right, bottom)) & Chart().ChartRect();
 }
 
 void TDrawMouseHandler::Deactivate() {

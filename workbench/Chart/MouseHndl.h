@@ -9,6 +9,8 @@
 //             writes it into a copy of the samples and offers it through the document's
 //             OnSamplesSupplied
 #include <QImage>
+#include <QRect>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +35,9 @@ class TMouseHandler : public Units::TObject {
   virtual bool PassToChart() const { return passToChart_; }
   virtual void Activate() {}
   virtual void Paint(QImage& bitmap) = 0;
+  // The pixels Paint may change now (the chart redraws them when the overlay moves); the
+  // whole plot unless a mode knows better.
+  virtual QRect PaintRect() const;
   virtual void Reset() {}
   virtual void Deactivate() {}
   // x, y: client pixels of the chart.
@@ -63,6 +68,7 @@ class TStandartMouseHandler : public TMouseHandler {
   using TMouseHandler::TMouseHandler;
   void Activate() override;
   void Paint(QImage&) override {}
+  QRect PaintRect() const override { return {}; }
   void MouseDown(uint32_t, int32_t) override {}
   void MouseUp(uint32_t, int32_t) override {}
 };
@@ -75,10 +81,14 @@ class TPointerMouseHandler : public TMouseHandler {
   void Activate() override;
   void Deactivate() override;
   void Paint(QImage& bitmap) override;
+  QRect PaintRect() const override;
   void MouseDown(uint32_t keys, int32_t button) override;
   void MouseUp(uint32_t, int32_t) override {}
 
  private:
+  // Where the picture goes for each placed pointer (empty for one not placed).
+  std::array<QRect, 2> PictureRects() const;
+
   const QImage* cursorImage_;
   const QImage* cursorMask_;
 };
@@ -88,6 +98,7 @@ class TSelectMouseHandler : public TMouseHandler {
   using TMouseHandler::TMouseHandler;
   void Activate() override;
   void Paint(QImage&) override {}
+  QRect PaintRect() const override { return {}; }
   void MouseMove(int x, int y, uint32_t keys) override;
   void MouseDown(uint32_t keys, int32_t button) override;
   void MouseUp(uint32_t keys, int32_t button) override;
@@ -114,6 +125,7 @@ class TDrawMouseHandler : public TMouseHandler {
   void Deactivate() override;
   void Reset() override;
   void Paint(QImage& bitmap) override;
+  QRect PaintRect() const override;
   void MouseMove(int x, int y, uint32_t keys) override;
   void MouseDown(uint32_t keys, int32_t button) override;
   void MouseUp(uint32_t keys, int32_t button) override;
@@ -126,6 +138,9 @@ class TDrawMouseHandler : public TMouseHandler {
   bool Drawing() const { return drawing_; }
 
  private:
+  // The drawn points in client pixels.
+  std::vector<QPoint> ScreenPoints() const;
+
   std::vector<TDrawPoint> points_;
   int32_t lastIndex_ = 0;
   bool drawing_ = false;

@@ -39,12 +39,15 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const QRect& r)
   return true;
 }
 
-void DrawSegment(QRgb* bits, qsizetype stride, QPoint a, QPoint b, QRgb color, const QRect& clip) {
+// The segment as clipped to `clip`; only the pixels inside `area` (within the clip) are
+// written, so a part of the plot redrawn alone gets the same pixels as a whole redraw.
+void DrawSegment(QRgb* bits, qsizetype stride, QPoint a, QPoint b, QRgb color, const QRect& clip,
+                 const QRect& area) {
   if (a.x() == b.x()) {
     // Vertical runs are what a dense curve consists of.
-    if (a.x() < clip.left() || a.x() > clip.right()) return;
-    const int y0 = std::max(std::min(a.y(), b.y()), clip.top());
-    const int y1 = std::min(std::max(a.y(), b.y()), clip.bottom());
+    if (a.x() < area.left() || a.x() > area.right()) return;
+    const int y0 = std::max(std::min(a.y(), b.y()), area.top());
+    const int y1 = std::min(std::max(a.y(), b.y()), area.bottom());
     QRgb* px = bits + y0 * stride + a.x();
     for (int y = y0; y <= y1; ++y, px += stride) *px = color;
     return;
@@ -56,28 +59,35 @@ void DrawSegment(QRgb* bits, qsizetype stride, QPoint a, QPoint b, QRgb color, c
   auto inX = [&](double v) { return std::clamp(static_cast<int>(std::lround(v)), clip.left(), clip.right()); };
   auto inY = [&](double v) { return std::clamp(static_cast<int>(std::lround(v)), clip.top(), clip.bottom()); };
   const int ix0 = inX(x0), iy0 = inY(y0), ix1 = inX(x1), iy1 = inY(y1);
+  const QRect box = QRect(QPoint(std::min(ix0, ix1), std::min(iy0, iy1)), QPoint(std::max(ix0, ix1), std::max(iy0, iy1)));
+  if (!box.intersects(area)) return;
+  // Both ends lie in the clip, so every pixel between them does; the area test is needed
+  // only when the segment reaches out of it.
+  const bool whole = area.contains(box);
   const int dx = std::abs(ix1 - ix0), dy = std::abs(iy1 - iy0);
-  const qsizetype stepX = ix0 < ix1 ? 1 : -1, stepY = iy0 < iy1 ? stride : -stride;
-  QRgb* px = bits + iy0 * stride + ix0;
-  // Both ends lie in the clip, so every pixel between them does.
+  const int stepX = ix0 < ix1 ? 1 : -1, stepY = iy0 < iy1 ? 1 : -1;
+  int x = ix0, y = iy0;
+  auto plot = [&] {
+    if (whole || area.contains(x, y)) bits[y * stride + x] = color;
+  };
   if (dy >= dx) {
     int err = dy / 2;
-    for (int i = 0; i <= dy; ++i, px += stepY) {
-      *px = color;
+    for (int i = 0; i <= dy; ++i, y += stepY) {
+      plot();
       err -= dx;
       if (err < 0) {
         err += dy;
-        px += stepX;
+        x += stepX;
       }
     }
   } else {
     int err = dx / 2;
-    for (int i = 0; i <= dx; ++i, px += stepX) {
-      *px = color;
+    for (int i = 0; i <= dx; ++i, x += stepX) {
+      plot();
       err -= dy;
       if (err < 0) {
         err += dx;
-        px += stepY;
+        y += stepY;
       }
     }
   }
@@ -86,12 +96,17 @@ void DrawSegment(QRgb* bits, qsizetype stride, QPoint a, QPoint b, QRgb color, c
 }  // namespace
 
 void DrawPolyline(QImage& image, const QPoint* points, int count, QRgb color, const QRect& clip) {
+  DrawPolyline(image, points, count, color, clip, clip);
+}
+
+void DrawPolyline(QImage& image, const QPoint* points, int count, QRgb color, const QRect& clip, const QRect& area) {
   const QRect r = clip & image.rect();
-  if (r.isEmpty()) return;
+  const QRect a = area & r;
+  if (a.isEmpty()) return;
   color |= 0xFF000000u;
   QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
   const qsizetype stride = image.bytesPerLine() / 4;
-  for (int i = 1; i < count; ++i) DrawSegment(bits, stride, points[i - 1], points[i], color, r);
+  for (int i = 1; i < count; ++i) DrawSegment(bits, stride, points[i - 1], points[i], color, r, a);
 }
 
 void InvertRect(QImage& image, const QRect& rect) {
