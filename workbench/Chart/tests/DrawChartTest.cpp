@@ -1,7 +1,10 @@
 #include <QStatusTipEvent>
 #include <string>
 
+#include <QScreen>
+
 #include "ChartFixture.h"
+#include "MouseHndl.h"
 #include "Converters/DataFilters.h"
 #include "Units/NumberText.h"
 
@@ -293,6 +296,102 @@ TEST_F(ChartTest, ADenseWindowIsProjectedOntoTwoPointsPerColumn) {
   chart->DataChanged();
   Paint();
   EXPECT_EQ(chart->PointCount(), width);
+}
+
+// What the window shows once the event loop has painted what the chart marked.
+QImage Screen(QWidget& w) {
+  QApplication::processEvents();
+  return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+std::vector<double> Noise(int n) {
+  std::vector<double> v(static_cast<size_t>(n));
+  uint32_t x = 1;
+  for (double& s : v) s = ((x = x * 1664525u + 1013904223u) >> 8) / double(1 << 24) * 2 - 1;
+  return v;
+}
+
+// Noise over 20 ms with the active segment in the middle and both pointers placed and
+// shown; dense (two points per column) or sparse (segments over many columns).
+struct RedrawTest : ChartTest {
+  void Open(TDrawChart& c, int samples) {
+    if (!doc) {
+      doc = MakeDocument(Noise(samples));
+      doc->SetDivider(static_cast<uint16_t>(100 * 20000 / samples - 1));
+      doc->ViewRect() = doc->GetFullRect();
+      doc->activeStart = 5e-3;
+      doc->activeLength = 8e-3;
+      doc->GetPointer(0) = TPointerRec{1, 3e-3, 0.5};
+      doc->GetPointer(1) = TPointerRec{1, 11e-3, -0.2};
+    }
+    c.ViewParams().ShowCursors = true;
+    c.ViewParams().UpdateCursorImages();
+    c.SetData(doc.get());
+    Screen(c);
+  }
+  void Band(double from, double to) {
+    doc->SetSelection(0, from);
+    doc->SetSelection(1, to);
+    chart->Redraw();
+  }
+  std::unique_ptr<TSegmentData> doc;
+};
+
+TEST_F(RedrawTest, ABandMovedAndMovedBackLeavesTheFirstImage) {
+  for (int samples : {20000, 40}) {
+    doc.reset();
+    Open(*chart, samples);
+    Band(4e-3, 9e-3);
+    const QImage first = Screen(*chart);
+    for (double end : {12e-3, 6e-3, 19e-3, 4e-3, 15e-3}) {
+      Band(4e-3, end);
+      Screen(*chart);
+    }
+    Band(1e-3, 2e-3);
+    Screen(*chart);
+    Band(4e-3, 9e-3);
+    EXPECT_TRUE(Screen(*chart) == first) << samples;
+  }
+}
+
+TEST_F(RedrawTest, RedrawsShowWhatAFullRepaintShows) {
+  // A second chart of the same document repaints wholly at each step.
+  TDrawChart full(nullptr);
+  full.resize(chart->size());
+  full.show();
+  struct Step {
+    double from, to;  // the band, seconds
+    double pointer;   // where pointer 1 goes, seconds
+    bool running;
+  } steps[] = {{2e-3, 7e-3, 11e-3, false},  {2e-3, 7.3e-3, 11e-3, false}, {6e-3, 7.3e-3, 12e-3, false},
+               {1e-3, 18e-3, 12e-3, false}, {0, 0, 12.5e-3, false},       {0, 0, 9.5e-3, false},
+               {9e-3, 9.5e-3, 9.5e-3, true}};
+  for (int samples : {20000, 40}) {
+    doc.reset();
+    Open(*chart, samples);
+    Open(full, samples);
+    for (const Step& s : steps) {
+      doc->GetPointer(1).Time = s.pointer;
+      doc->GetDeviceParams().SetRunning(s.running);
+      Band(s.from, s.to);
+      full.DataChanged();
+      EXPECT_TRUE(Screen(*chart) == Screen(full)) << samples << ": " << s.from << " " << s.to;
+    }
+  }
+  // A drawn stroke, grown and then given up, in the chart's own draw mode.
+  chart->SetMouseMode(MouseModeDraw);
+  Screen(*chart);
+  Press(Qt::LeftButton, QPoint(XOf(3000), YOf(0.5)));
+  for (int t = 3500; t <= 9000; t += 500) Move(QPoint(XOf(t), YOf(t % 1000 ? 0.8 : -0.6)), Qt::LeftButton);
+  Release(Qt::LeftButton, QPoint(XOf(9000), YOf(0)));
+  const QImage drawn = Screen(*chart);
+  chart->DataChanged();
+  EXPECT_TRUE(drawn == Screen(*chart));
+  static_cast<TDrawMouseHandler*>(chart->Handler(MouseModeDraw))->DropPoints();
+  chart->Redraw();
+  const QImage dropped = Screen(*chart);
+  chart->DataChanged();
+  EXPECT_TRUE(dropped == Screen(*chart));
 }
 
 }  // namespace
