@@ -187,6 +187,25 @@ struct Hostile {
   std::string text;
 };
 
+// The same with two-argument calls at its nodes and chains of calls at its leaves.
+std::string CallTree(int level, int depth) {
+  std::string s;
+  if (level == depth) {
+    for (int i = depth; i <= 20; ++i) s += "MAX(";
+    s += 'X';
+    for (int i = depth; i <= 20; ++i) s += ";X)";
+    return s;
+  }
+  return "MAX(" + CallTree(level + 1, depth) + ";" + CallTree(level + 1, depth) + ")";
+}
+
+std::string CallChain(int k) {
+  std::string s;
+  for (int i = 0; i < k; ++i) s += "MAX(X;";
+  s += 'X';
+  return s.append(static_cast<std::size_t>(k), ')');
+}
+
 std::vector<Hostile> HostileTexts() {
   return {
       {"minus-run", std::string(kEditLimit - 1, '-').append("X")},
@@ -198,6 +217,9 @@ std::vector<Hostile> HostileTexts() {
       {"mul-neg-1000", Run("A", "*-", 1000)},
       {"mul-1000", Run("1.5E-3", "*", 1000)},
       {"legal-tree-6", LegalTree(1, 6)},
+      {"call-chain-999", CallChain(999)},
+      {"separators-999", "MAX(" + Run("A", ";", 999) + ")"},
+      {"legal-call-tree-6", CallTree(1, 6)},
   };
 }
 

@@ -650,24 +650,27 @@ bool AnyNameHas(std::string_view text, const TVariableTable& vars, const TFuncti
   return has(vars) || has(f1) || has(f2);
 }
 
-// The fewest operations any valid reading of s would need: every "*", "/", "^", argument
-// separator, DIV, MOD and function call is one, and so is every sign that cannot belong to a number; a
-// number carries at most two signs, and there is at most one more number than operations.
-// Characters that some name contains count for nothing.
+// The fewest operations any valid reading of s would need: every "*", "/", "^", DIV, MOD and
+// function call is one, and so is every sign that cannot belong to a number; a number carries
+// at most two signs, and there is at most one more number than operations. A separator lies in
+// a two-argument call, so the calls are at least the separators. Characters that some name
+// contains count for nothing.
 long MinOperations(std::string_view s, const TVariableTable& vars, const TFunctionTable& f1,
                    const TFunctionTable& f2) {
   auto counts = [&](char c) { return !AnyNameHas(std::string_view(&c, 1), vars, f1, f2); };
   const bool mul = counts('*'), div = counts('/'), pow = counts('^'), sep = counts(ArgumentSeparator);
   std::size_t words = 0;
   const bool plus = counts('+'), minus = counts('-');
-  long sure = 0, maybeSign = 0;
+  long sure = 0, maybeSign = 0, calls = 0, separators = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if ((c == '*' && mul) || (c == '/' && div) || (c == '^' && pow) || (c == ArgumentSeparator && sep)) {
+    if ((c == '*' && mul) || (c == '/' && div) || (c == '^' && pow)) {
       ++sure;
+    } else if (c == ArgumentSeparator && sep) {
+      ++separators;
     } else if (c == '(' && i > 0 && !std::strchr("+-*/^(", s[i - 1]) && s[i - 1] != ArgumentSeparator &&
                !(i >= 3 && (s.substr(i - 3, 3) == "DIV" || s.substr(i - 3, 3) == "MOD"))) {
-      ++sure;  // a bracket behind a name opens a function call
+      ++calls;  // a bracket behind a name opens a function call
     } else if ((c == '+' && plus) || (c == '-' && minus)) {
       // A number's sign stands before a digit, a point, "E" (E5) or "PI", or after an "E".
       const char next = i + 1 < s.size() ? s[i + 1] : ')';
@@ -689,7 +692,7 @@ long MinOperations(std::string_view s, const TVariableTable& vars, const TFuncti
     for (std::size_t k = 0; k < at.size(); ++k)
       if (k == 0 || at[k] >= at[k - 1] + 3) ++words;
   }
-  sure += static_cast<long>(words);
+  sure += static_cast<long>(words) + std::max(calls, separators);
   return std::max(sure, (sure + maybeSign - 2) / 3);
 }
 

@@ -270,6 +270,11 @@ std::string LevelTree(int level, int depth) {
   if (level == depth) return "(" + Nest("", 0, "-1.5E-3", "") + Nest("*-1.5E-3", 20 - depth, "", "") + ")";
   return "(" + LevelTree(level + 1, depth) + "*" + LevelTree(level + 1, depth) + ")";
 }
+// The same with two-argument calls: each call is one operation, its bracket and separator both.
+std::string CallTree(int level, int depth) {
+  if (level == depth) return Nest("MAX(", 21 - depth, "X", ";X)");
+  return "MAX(" + CallTree(level + 1, depth) + ";" + CallTree(level + 1, depth) + ")";
+}
 }  // namespace
 
 TEST_F(Compiler, LongOperatorRunsAreRefusedAsTooComplex) {
@@ -294,6 +299,8 @@ TEST_F(Compiler, LongOperatorRunsAreRefusedAsTooComplex) {
   const std::string tree = LevelTree(1, 6);
   ASSERT_TRUE(p.SetExpressionText(tree));
   EXPECT_EQ(p.Operations().Count(), 31u + 32u * 14u);
+  ASSERT_TRUE(p.SetExpressionText(CallTree(1, 6)));
+  EXPECT_EQ(p.Operations().Count(), 31u + 32u * 15u);
 }
 
 TEST_F(Compiler, FailedCompileLeavesNothing) {
