@@ -74,7 +74,11 @@ void TFieldView::SetField(TBaseField* field) {
   UpdateScale();
   spinEdit_->SetValue(field->GetValue().AsDouble());
   spinEdit_->SetIncrement(field->GetValueAt(TBaseField::IncrementIndex).AsDouble());
-  if (spinEdit_->OnChange) spinEdit_->OnChange(spinEdit_);
+  {
+    // Shown, not written: the text's rounding must not change the field.
+    const TFlagScope binding(binding_);
+    if (spinEdit_->OnChange) spinEdit_->OnChange(spinEdit_);
+  }
   nameLabel_->setText(QString::fromStdString(field->Name()));
   unitsLabel_->setText(QStringLiteral("(") + QString::fromStdString(field->Units()) + QStringLiteral(")"));
   PlaceLabels();
@@ -140,7 +144,7 @@ void TFieldView::SyncValue(QObject* sender) {
     ValueToPosition(spinEdit_->Value());
     PositionToValue(scrollBar_->value());
   }
-  if (field_) field_->SetValue(Units::TVariant(spinEdit_->Value()));
+  if (field_ && !binding_) field_->SetValue(Units::TVariant(spinEdit_->Value()));
 }
 
 void TFieldView::ValueToPosition(double value) {

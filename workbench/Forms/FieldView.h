@@ -6,7 +6,7 @@
 //
 //   SetField(field)   binds the field (not owned; nullptr: the parts keep what they
 //                     show), takes its limits, value and increment, and fires OnChange
-//                     once. The view follows the field's OnLimitsChange: new limits
+//                     once; binding writes nothing into the field. The view follows the field's OnLimitsChange: new limits
 //                     rescale the scroll bar and the spin limits, the value stays.
 //                     Binding another field, or destroying the view, clears the old
 //                     field's OnLimitsChange when it still points at the view. Whoever
@@ -68,6 +68,7 @@ class TFieldView : public QWidget {
   QLabel* unitsLabel_;
   TBaseField* field_ = nullptr;
   bool updating_ = false;
+  bool binding_ = false;
 };
 
 }  // namespace workbench

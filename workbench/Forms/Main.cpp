@@ -792,6 +792,7 @@ void TMainForm::ChannelChanged(TChannelView* sender) {
         else
           params->UpdateRanges(static_cast<uint8_t>(GeneratorMode), GeneratorSubMode);
         IGeneratorDialog* dialog = GeneratorsDB() ? GeneratorsDB()->DialogFor(params) : nullptr;
+        BindGeneratorDialog(dialog, *data, *params);
         if (auto* widget = dynamic_cast<QWidget*>(dialog); widget && widget != ToolDialog)
           ShowToolDialog(widget);
       } else {

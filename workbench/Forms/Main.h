@@ -15,6 +15,7 @@
 //   MainForm->show();                // first showing: channel windows, file lists
 //   MainForm->close();               // questions, then every setting is written
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,7 @@ class TDataCollection;
 class TDeviceParams;
 class TGenerator;
 class TGeneratorData;
+class TSignalParams;
 class TSweepParams;
 class IGeneratorDialog;
 
@@ -169,6 +171,14 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void ShowToolDialog(QWidget* dialog);
   // A new document of the dialog's first generator in the active channel window.
   void NewData(IGeneratorDialog& dialog);
+  // The new-signal and select actions run here, and the repository's new-signal
+  // actions come here (start-up, before the registrations).
+  void BindGeneratorActions();
+  // The set of the shown document to its dialog, the frequency locked in the
+  // synthesis modes (not for a free-form document).
+  void BindGeneratorDialog(IGeneratorDialog* dialog, TGeneratorData& document, TSignalParams& params);
+  // The docked dialog learns the current document's selection.
+  void UpdateToolDialogRange(TGeneratorData* current);
 
   // The open and save dialogs' filters as built from the converters ("a|b|...").
   const std::string& OpenFilter() const { return openFilter_; }
@@ -190,7 +200,7 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   std::array<TChannelView*, 2> ChannelViews{};
   int SyncMode = 0;
   std::array<QAction*, 3> SyncActions{};
-  QWidget* ToolDialog = nullptr;
+  QPointer<QWidget> ToolDialog;
 
   // Components.
   QToolBar* StandartToolBar = nullptr;

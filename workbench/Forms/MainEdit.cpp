@@ -217,6 +217,7 @@ void TMainForm::UpdateCommands() {
   const int active = ChannelOf(ActiveView());
   WindowChannelA->setChecked(active == 0);
   WindowChannelB->setChecked(active != 0);
+  UpdateToolDialogRange(current);
   UpdateStatusBar();
 }
 

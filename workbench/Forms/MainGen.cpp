@@ -1,13 +1,18 @@
 // The main window's new-signal actions, the docked generator dialog and new documents.
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "ChanView.h"
 #include "Data/DataCollection.h"
 #include "Data/GeneratorData.h"
+#include "GenerDlg.h"
+#include "GeneratorActions.h"
+#include "Images.h"
 #include "Main.h"
 #include "Reposit/GeneratorsDB.h"
 #include "Units/Exceptions.h"
@@ -30,17 +35,30 @@ void TMainForm::NewActionListChange() {
 void TMainForm::ShowToolDialog(QWidget* dialog) {
   if (dialog == ToolDialog) return;
   if (ToolDialog) {
+    // Undocked, it floats hidden; its page goes.
+    QWidget* page = ToolDialog->parentWidget();
+    if (QWidget* focus = QApplication::focusWidget(); focus && ToolDialog->isAncestorOf(focus)) focus->clearFocus();
     ToolDialog->hide();
-    DialogsPageControl->removeTab(DialogsPageControl->indexOf(ToolDialog));
-    ToolDialog->setParent(nullptr);
+    ToolDialog->setParent(nullptr, Qt::Dialog);
+    if (page && DialogsPageControl->indexOf(page) >= 0) {
+      DialogsPageControl->removeTab(DialogsPageControl->indexOf(page));
+      delete page;
+    }
   }
   if (dialog) {
+    // The dialog sits on a page of its own, so that showing another page hides the page
+    // and not the dialog (a hidden dialog lets go of its set).
     dialog->hide();
-    dialog->setParent(DialogsPageControl, Qt::Widget);
-    const int page = DialogsPageControl->insertTab(std::min(2, DialogsPageControl->count()), dialog,
-                                                   dialog->windowTitle());
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ToolDialogPage"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    dialog->setParent(page, Qt::Widget);
+    layout->addWidget(dialog);
+    const int index = DialogsPageControl->insertTab(std::min(2, DialogsPageControl->count()), page,
+                                                    dialog->windowTitle());
     dialog->show();
-    DialogsPageControl->setCurrentIndex(page);
+    DialogsPageControl->setCurrentIndex(index);
   }
   ToolDialog = dialog;
 }
@@ -76,6 +94,45 @@ void TMainForm::NewData(IGeneratorDialog& dialog) {
   ++DataCounter;
 }
 
-void TMainForm::SelectGenerator(TGenerator&) {}
+void TMainForm::SelectGenerator(TGenerator& generator) {
+  TGeneratorData* document = CurrentData();
+  if (!document || !GeneratorsDB()) return;
+  TParamsRef params = GeneratorsDB()->DefaultParamsFor(generator);
+  KORVEX_ASSERT(params);
+  const bool generating = document->GenerationEnabled();
+  document->SetGenerationEnabled(false);
+  // The synthesis settings stay with the document.
+  if (TSignalParams* active = document->GetActiveParams()) params->Sweep().Assign(active->Sweep());
+  document->ReplaceParams(*params);
+  ChannelChanged(ActiveView());
+  document->SetGenerationEnabled(generating);
+  document->Generate();
+  UpdateCommands();
+}
+
+void TMainForm::BindGeneratorActions() {
+  TGeneratorsUI::OnAddGeneratorAction = [this](TNewGeneratorAction* action, const QIcon& icon) {
+    AddGeneratorAction(action, icon.isNull() ? GeneratorImage(action->text()) : icon);
+  };
+  TNewGeneratorAction::OnNewGenerator = [this](TBaseGeneratorDlg& dialog) {
+    ShowToolDialog(&dialog);
+    NewData(dialog);
+  };
+  TSelectGeneratorAction::OnSelectGenerator = [this](TGenerator& generator) { SelectGenerator(generator); };
+}
+
+void TMainForm::BindGeneratorDialog(IGeneratorDialog* dialog, TGeneratorData& document, TSignalParams& params) {
+  auto* form = dynamic_cast<TBaseGeneratorDlg*>(dialog);
+  if (!form) return;
+  form->SetParams(&params);
+  const TSignalParams* own = document.GetParams();
+  const bool freeForm = own && own->ClassName() == FreeFormParamsClassName;
+  form->LockFrequency(document.GetDeviceParams().Mode() != 0 && !freeForm);
+}
+
+void TMainForm::UpdateToolDialogRange(TGeneratorData* current) {
+  auto* form = dynamic_cast<TBaseGeneratorDlg*>(ToolDialog.data());
+  if (current && form) form->SetRange(current->GetSelection(0), current->GetSelection(1));
+}
 
 }  // namespace workbench

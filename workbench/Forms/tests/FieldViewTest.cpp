@@ -75,6 +75,17 @@ TEST(FieldView, SetFieldShowsTheFieldAndFiresOnce) {
   f.window.grab().save("/tmp/controls19_fieldview.png");
 }
 
+TEST(FieldView, BindingWritesNothingIntoTheField) {
+  ViewFixture f;
+  const double third = 10.0 / 3;  // more digits than the text shows
+  f.field.SetValue(third);
+  f.fieldChanges = 0;
+  f.view->SetField(&f.field);
+  EXPECT_EQ(f.changes, 1);
+  EXPECT_EQ(f.fieldChanges, 0);
+  EXPECT_EQ(f.field.GetValue().AsDouble(), third);
+}
+
 TEST(FieldView, ScrollBarAndSpinEditMoveEachOther) {
   ViewFixture f;
   f.view->SetField(&f.field);
