@@ -198,6 +198,24 @@ size_t FormatSampleText(double value, char* out) {
   return static_cast<size_t>(e.ptr - out);
 }
 
+std::optional<TASCIIGrid> EvenGridOf(const std::vector<double>& times, double clock, uint32_t maxPoints) {
+  const size_t n = times.size();
+  if (n < 2 || n > maxPoints || !(times.back() > 0)) return std::nullopt;
+  const long double ticks = static_cast<long double>(clock) * times.back();
+  if (!(ticks < 9.0e18L)) return std::nullopt;
+  const int64_t total = Units::RoundL(ticks);
+  const auto intervals = static_cast<int64_t>(n - 1);
+  if (total % intervals != 0 || total / intervals - 1 > 0xFFFFFFFFLL) return std::nullopt;
+  const int64_t divider = total / intervals - 1;
+  // Only the grid a generator gives a period of n samples: its divider is the period's
+  // ticks over maxPoints, truncated.
+  if (divider != (static_cast<int64_t>(n) * (divider + 1)) / maxPoints) return std::nullopt;
+  const long double period = static_cast<long double>(divider + 1) / clock;
+  for (size_t i = 0; i < n; ++i)
+    if (std::fabs(times[i] - static_cast<long double>(i) * period) > 1e-6L * period) return std::nullopt;
+  return TASCIIGrid{static_cast<uint32_t>(divider), static_cast<uint32_t>(n)};
+}
+
 TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints) {
   KORVEX_ASSERT(maxPoints > 0);
   if (!(lastTime > 0)) BadFile("Sample time: " + Units::FloatToStr(lastTime));
@@ -273,7 +291,7 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
 
   const TGeneratorLimits& board = GeneratorLimits();
   const double clock = board.GetClockFrequency();
-  const TASCIIGrid grid = ASCIIGridFor(lastTime, clock, board.GetMaxPoints(0));
+  TASCIIGrid grid = ASCIIGridFor(lastTime, clock, board.GetMaxPoints(0));
 
   // Points first, so that a bad table is refused before a document exists.
   std::vector<double> xs, ys;
@@ -315,6 +333,11 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
   }
   const uint32_t points = static_cast<uint32_t>(std::min<size_t>(xs.size(), 0xFFFFFFFFu));
   if (points < 2) BadFile("Points: " + Units::IntToStr(points));
+  // Lines evenly spaced on the generator's grid of their own count (as the workbench saves
+  // them) keep that grid, where the last time alone would fit a finer one too.
+  if (!endStep) {
+    if (const auto even = EvenGridOf(xs, clock, board.GetMaxPoints(0))) grid = *even;
+  }
   TLineInterpolator& ip = *interpolator_;
   if (xs.size() > ip.X().GetMaxCount()) BadFile("Points: " + Units::IntToStr(static_cast<int64_t>(xs.size())));
   ip.SetCount(points);

@@ -24,6 +24,7 @@
 // workbench's number form (the locale's decimal separator), nothing else.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,10 @@ struct TASCIIGrid {
   uint32_t Count = 0;
 };
 TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints);
+// The grid of times that lie evenly spaced from 0 on a whole divider, one sample a time,
+// when it is the grid a generator gives a period of that many samples (divider = period
+// ticks / maxPoints); none otherwise.
+std::optional<TASCIIGrid> EvenGridOf(const std::vector<double>& times, double clock, uint32_t maxPoints);
 
 class TASCIIFileConverter : public TFileConverter {
   KORVEX_CLASS(TASCIIFileConverter)

@@ -294,7 +294,9 @@ TEST_F(ASCIIFile, EveryLastTimeGivesAGridThatRegeneratesUnchanged) {
 TEST_F(ASCIIFile, ASavedFileLoadsBackWithItsCountAndValues) {
   struct Case {
     uint32_t count, divider;
-  } cases[] = {{3, 0}, {50000, 1}, {65536, 0}, {65535, 0}, {10000, 0}, {65359, 152}};
+  } cases[] = {{3, 0}, {50000, 1}, {65536, 0}, {65535, 0}, {10000, 0}, {65359, 152},
+                 // last times that a finer grid fits too
+                 {32768, 1}, {43691, 2}, {49152, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     TViewableData doc;
