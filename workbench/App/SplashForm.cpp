@@ -29,6 +29,8 @@ QFont Verdana(int pixels, bool bold, bool italic = false) {
   return font;
 }
 
+}  // namespace
+
 // The program's picture: one period of a sine on a grid.
 QPixmap ProgramPicture() {
   QPixmap pixmap(128, 128);
@@ -52,8 +54,6 @@ QPixmap ProgramPicture() {
   p.drawPath(wave);
   return pixmap;
 }
-
-}  // namespace
 
 TSplashForm::TSplashForm(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {

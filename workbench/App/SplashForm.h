@@ -1,11 +1,15 @@
 #pragma once
 // TSplashForm: the borderless window shown while the workbench starts, with a
 // status line for each start-up step.
+#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
 
 namespace workbench {
+
+// The program's picture, 128 x 128 (splash window, about box).
+QPixmap ProgramPicture();
 
 class TSplashForm : public QWidget {
  public:

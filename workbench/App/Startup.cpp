@@ -170,6 +170,8 @@ int RunSigmora2(int argc, char** argv) {
                              korvex::MbIcon::Error);
     }
     // Finalisation: the device first (board cleared, claim released), then the forms.
+    // The voltage monitor's thread goes before the device it reads.
+    if (VoltageViewDlg) VoltageViewDlg->StopVoltage();
     FreeGeneratorDevice();
     FreeGeneratorsDB();
     DestroyForms();

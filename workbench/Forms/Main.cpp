@@ -24,6 +24,7 @@
 #include "ADCTestDlg.h"
 #include "AFGDevice.h"
 #include "AboutBox.h"
+#include "AboutIntf.h"
 #include "Application.h"
 #include "ChanView.h"
 #include "ClibrationResDlg.h"
@@ -398,7 +399,7 @@ void TMainForm::CreateActions() {
                           ExtCalibrationAction})
     check(action);
   make(SetMagicNumbersAction, "SetMagicNumbersAction", "Magic", nullptr, [] {
-    if (MagicDialog) MagicDialog->exec();
+    if (MagicDialog) MagicDialog->Execute();
   });
   key(SetMagicNumbersAction, "Ctrl+Alt+K");
   addAction(SetMagicNumbersAction);  // in no menu and on no tool bar
@@ -884,7 +885,8 @@ void TMainForm::ArrangeIcons() {
 // View and help actions.
 
 void TMainForm::HelpAboutExecute() {
-  if (AboutBox) AboutBox->exec();
+  TAboutBlock block;
+  if (!ShowAboutDll(block) && AboutBox) AboutBox->exec();
 }
 
 void TMainForm::EditViewParamsExecute() {

@@ -9,6 +9,15 @@
 
 namespace workbench {
 
+// Centres a top-level form on the primary screen, never left of or above its corner.
+inline void CenterOnScreen(QWidget& form) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->geometry();
+  form.move(std::max(0, (area.width() - form.width()) / 2),
+            std::max(0, (area.height() - form.height()) / 2));
+}
+
 class TTemplateForm : public QDialog {
  public:
   explicit TTemplateForm(const QString& name, QWidget* parent = nullptr) : QDialog(parent) {
@@ -19,12 +28,7 @@ class TTemplateForm : public QDialog {
   }
 
  protected:
-  void FormCreate() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    move(std::max(0, (area.width() - width()) / 2), std::max(0, (area.height() - height()) / 2));
-  }
+  void FormCreate() { CenterOnScreen(*this); }
 };
 
 }  // namespace workbench
