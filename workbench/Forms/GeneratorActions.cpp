@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "GenerDlg.h"
 #include "StandDlg.h"
+#include "UserGenDlg.h"
 #include "korvex/QtPlatform.h"
 
 namespace workbench {
@@ -68,7 +69,10 @@ void RegisterGeneratorDialog(const std::string& className, TGeneratorDialogFacto
   Factories()[className] = std::move(factory);
 }
 
-void RegisterGeneratorDialogs() { RegisterGeneratorDialog<TStandartDlg>(); }
+void RegisterGeneratorDialogs() {
+  RegisterGeneratorDialog<TStandartDlg>();
+  RegisterGeneratorDialog<TUserGeneratorDlg>();
+}
 
 std::unique_ptr<TBaseGeneratorDlg> CreateGeneratorDialog(const Units::TMetaClass& dialogClass) {
   const auto found = Factories().find(dialogClass.Name());
