@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Application.h"
+#include "FFDlg.h"
 #include "GenerDlg.h"
 #include "StandDlg.h"
 #include "UserGenDlg.h"
@@ -72,6 +73,7 @@ void RegisterGeneratorDialog(const std::string& className, TGeneratorDialogFacto
 void RegisterGeneratorDialogs() {
   RegisterGeneratorDialog<TStandartDlg>();
   RegisterGeneratorDialog<TUserGeneratorDlg>();
+  RegisterGeneratorDialog<TFreeFormGeneratorDlg>();
 }
 
 std::unique_ptr<TBaseGeneratorDlg> CreateGeneratorDialog(const Units::TMetaClass& dialogClass) {

@@ -21,25 +21,10 @@
 namespace workbench::testing {
 namespace {
 
-// Runs answer on the first modal dialog of class Dialog that comes up.
-template <class Dialog>
-void OnModal(std::function<void(Dialog&)> answer) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    if (auto* modal = dynamic_cast<Dialog*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      answer(*modal);
-    }
-  });
-  timer->start();
-}
-
 // The next file dialog chooses path. A visible dialog whose name field has the focus
 // ignores selectFile, so the focus goes first.
 void ChooseFileName(const std::string& path) {
-  OnModal<QFileDialog>([path](QFileDialog& dialog) {
+  OnModalOf<QFileDialog>([path](QFileDialog& dialog) {
     if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
     dialog.selectFile(QString::fromStdString(path));
     static_cast<QDialog&>(dialog).accept();
@@ -95,14 +80,14 @@ TEST_F(SignalDialogsInMainWindow, ASignalSavedAsAnASCIIFileLoadsAgainEqualToTheF
   // Cancelled options: nothing written, the document keeps its name.
   const std::string name = Documents(0).GetState(0)->Name();
   ChooseFileName(path);
-  OnModal<TASCParamsDialog>([](TASCParamsDialog& d) { d.CancelButton->click(); });
+  OnModalOf<TASCParamsDialog>([](TASCParamsDialog& d) { d.CancelButton->click(); });
   MainForm->FileSaveAs->trigger();
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(Documents(0).GetState(0)->Name(), name);
   EXPECT_TRUE(Documents(0).GetState(0)->IsNew());
 
   ChooseFileName(path);
-  OnModal<TASCParamsDialog>([](TASCParamsDialog& d) {
+  OnModalOf<TASCParamsDialog>([](TASCParamsDialog& d) {
     Click(d.ColumnSeparatorRadioGroup->Button(1));  // ";"
     Click(d.LineSeparatorRadioGroup->Button(0));    // LF
     d.AcceptButton->click();
@@ -136,7 +121,7 @@ TEST_F(SignalDialogsInMainWindow, PropertiesActionEditsTheNotesAndShowsTheModifi
   MainForm->UpdateCommands();
   EXPECT_TRUE(MainForm->StatusPanels[1]->text().isEmpty());
   ASSERT_TRUE(MainForm->ViewPropertiesAction->isEnabled());
-  OnModal<TSignalPropertiesDlg>([](TSignalPropertiesDlg& d) {
+  OnModalOf<TSignalPropertiesDlg>([](TSignalPropertiesDlg& d) {
     d.NotesMemo->setFocus();
     QTest::keyClicks(d.NotesMemo, "measured at 20 C");
     d.close();

@@ -37,6 +37,22 @@ void Answer(std::function<void(Dialog&)> answer) {
   });
 }
 
+// Runs answer on the first modal dialog of class Dialog that comes up (polled, so that
+// it may follow other dialogs of the same action).
+template <class Dialog>
+void OnModalOf(std::function<void(Dialog&)> answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (auto* modal = dynamic_cast<Dialog*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      answer(*modal);
+    }
+  });
+  timer->start();
+}
+
 struct WithGenerators : ::testing::Test {
   void SetUp() override {
     RegisterFieldClasses();
