@@ -87,6 +87,7 @@ void TMainForm::UndoRedo(bool undo) {
 void TMainForm::DataSamplesSupplied(Units::TObject*, const Units::TData& data) {
   if (TGeneratorData* document = CurrentData()) document->StoreSamples(data);
   DataChanged();
+  UpdateCommands();  // undo is possible now
 }
 
 void TMainForm::CopySelectionToClipboard(TGeneratorData& document) {

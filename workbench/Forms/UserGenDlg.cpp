@@ -215,9 +215,18 @@ void TUserGeneratorDlg::SetRange(double t1, double t2) {
 void TUserGeneratorDlg::InsertButtonClick() {
   const QString name = StandartFunctionsList->currentText();
   if (name.isEmpty()) return;
-  const int p = FunctionEdit->hasSelectedText() ? FunctionEdit->selectionStart() : FunctionEdit->cursorPosition();
+  int p = FunctionEdit->cursorPosition();
+  int length = 0;
+  if (FunctionEdit->hasSelectedText()) {
+    p = FunctionEdit->selectionStart();
+    length = static_cast<int>(FunctionEdit->selectedText().size());
+  } else if (!FunctionEdit->hasFocus() && keptSelectionStart_ >= 0) {
+    p = keptSelectionStart_;
+    length = keptSelectionLength_;
+  }
   QString text = FunctionEdit->text();
-  if (FunctionEdit->hasSelectedText()) text.remove(p, static_cast<int>(FunctionEdit->selectedText().size()));
+  p = std::clamp(p, 0, static_cast<int>(text.size()));
+  text.remove(p, length);
   text.insert(p, name + QStringLiteral("()"));
   FunctionEdit->setText(text);
   FunctionEdit->setCursorPosition(p + static_cast<int>(name.size()) + 1);
@@ -271,6 +280,11 @@ void TUserGeneratorDlg::ParserParserError(const std::exception& error) {
 }
 
 bool TUserGeneratorDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FunctionEdit && event->type() == QEvent::FocusOut) {
+    keptSelectionStart_ = FunctionEdit->hasSelectedText() ? FunctionEdit->selectionStart() : FunctionEdit->cursorPosition();
+    keptSelectionLength_ = FunctionEdit->hasSelectedText() ? static_cast<int>(FunctionEdit->selectedText().size()) : 0;
+  }
+  if (watched == FunctionEdit && event->type() == QEvent::FocusIn) keptSelectionStart_ = -1;
   if (watched == FunctionEdit && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -96,6 +96,9 @@ class TUserGeneratorDlg : public TBaseGeneratorDlg {
 
  private:
   TUserParams* UserParams() const;
+  // The edit's selection as it was when the edit last lost the focus (Qt drops it then).
+  int keptSelectionStart_ = -1;
+  int keptSelectionLength_ = 0;
   void RunGuarded(const std::function<void()>& handler);
 };
 

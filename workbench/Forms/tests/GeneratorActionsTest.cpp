@@ -74,7 +74,10 @@ TEST_F(GeneratorActions, EveryDialogButTheFreeFormOneHasOneNewSignalItemAndButto
   auto* freeForm = dynamic_cast<TBaseGeneratorDlg*>(GeneratorsDB()->GetInfo(GeneratorsDB()->Count() - 1).Dialog);
   ASSERT_NE(freeForm, nullptr);
   EXPECT_EQ(freeForm->ClassName(), FreeFormDialogClassName);
-  EXPECT_TRUE(freeForm->SignalSelectionActionList.empty());
+  // Its list holds only its own four segment operations.
+  EXPECT_EQ(freeForm->SignalSelectionActionList.size(), 4u);
+  for (QAction* action : freeForm->SignalSelectionActionList)
+    EXPECT_EQ(dynamic_cast<TSelectGeneratorAction*>(action), nullptr) << action->objectName().toStdString();
   EXPECT_EQ(Standard().SignalSelectionActionList.size(), 6u);
 }
 

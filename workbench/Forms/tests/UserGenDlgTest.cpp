@@ -1,5 +1,7 @@
 // The user formula dialog over a user formula document of the main window.
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,27 +25,30 @@ class UserFormula : public Workbench {
  protected:
   void SetUp() override {
     Workbench::SetUp();
-    for (int32_t i = 0; i < GeneratorsDB()->Count(); ++i)
-      if (GeneratorsDB()->GetInfo(i).ParamsClass == &TUserParams::StaticClass())
-        MainForm->NewData(*GeneratorsDB()->GetInfo(i).Dialog);
+    // "Создать", the user formula item: the dialog docked, a new document bound to it.
+    const QList<QAction*> items = MainForm->FileNewMenu->actions();
+    ASSERT_EQ(items.size(), 2);
+    items[1]->trigger();
     doc = MainForm->CurrentData();
     ASSERT_NE(doc, nullptr);
     set = dynamic_cast<TUserParams*>(doc->GetParams());
     ASSERT_NE(set, nullptr);
     ASSERT_GT(doc->GetCount(), 100u);
-    dlg.SetParams(set);
-    dlg.show();
-  }
-  void TearDown() override {
-    dlg.hide();
-    Workbench::TearDown();
+    dlg = dynamic_cast<TUserGeneratorDlg*>(MainForm->ToolDialog.data());
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dlg->Params, set);
   }
 
-  // The samples after the formula over [t1, t2] (Enter in the edit).
+  // The samples after the formula over the selection [t1, t2] (Enter in the edit).
+  // The document's selection, which the main window hands to the dialog.
+  void Select(double t1, double t2) {
+    doc->SetSelection(0, t1);
+    doc->SetSelection(1, t2);
+  }
   std::vector<double> Apply(const QString& formula, double t1, double t2) {
-    dlg.SetRange(t1, t2);
-    dlg.FunctionEdit->setText(formula);
-    QTest::keyClick(dlg.FunctionEdit, Qt::Key_Return);
+    Select(t1, t2);
+    dlg->FunctionEdit->setText(formula);
+    QTest::keyClick(dlg->FunctionEdit, Qt::Key_Return);
     return Samples();
   }
   std::vector<double> Samples() const {
@@ -53,41 +58,62 @@ class UserFormula : public Workbench {
   double Time(int64_t i) const { return doc->IndexToTime(i); }
   QStringList History() const {
     QStringList items;
-    for (int i = 0; i < dlg.HistoryCombo->count(); ++i) items << dlg.HistoryCombo->itemText(i);
+    for (int i = 0; i < dlg->HistoryCombo->count(); ++i) items << dlg->HistoryCombo->itemText(i);
     return items;
   }
 
   TGeneratorData* doc = nullptr;
   TUserParams* set = nullptr;
-  TUserGeneratorDlg dlg;
+  TUserGeneratorDlg* dlg = nullptr;
 };
 
 TEST_F(UserFormula, AnEmptyOrReversedRangeDisablesTheFormulaAndEnterDoesNothing) {
-  EXPECT_EQ(dlg.windowTitle(), "Сигнал");
-  EXPECT_EQ(dlg.GetGeneratorName(), "Пользовательский генератор сигналов");
-  EXPECT_EQ(dlg.StandartFunctionsList->count(), 30);
-  EXPECT_EQ(dlg.StandartFunctionsList->currentText(), "ABS");
-  EXPECT_TRUE(dlg.TMultRadioGroup->Button(1)->isChecked());
-  EXPECT_EQ(dlg.VerticalScaleView->Field(), &set->Field(0));
-  EXPECT_EQ(dlg.LevelView->Field(), &set->Field(1));
+  EXPECT_EQ(dlg->windowTitle(), "Сигнал");
+  EXPECT_EQ(dlg->GetGeneratorName(), "Пользовательский генератор сигналов");
+  EXPECT_EQ(dlg->StandartFunctionsList->count(), 30);
+  EXPECT_EQ(dlg->StandartFunctionsList->currentText(), "ABS");
+  EXPECT_TRUE(dlg->TMultRadioGroup->Button(1)->isChecked());
+  EXPECT_EQ(dlg->VerticalScaleView->Field(), &set->Field(0));
+  EXPECT_EQ(dlg->LevelView->Field(), &set->Field(1));
   const std::vector<double> before = Samples();
   for (auto [t1, t2] : {std::pair{1e-4, 1e-4}, std::pair{2e-4, 1e-4}}) {
-    dlg.SetRange(t1, t2);
-    EXPECT_EQ(dlg.StartTimeLabel->text(), "?");
-    EXPECT_EQ(dlg.EndTimeLabel->text(), "?");
-    for (QWidget* control : {static_cast<QWidget*>(dlg.FunctionEdit), static_cast<QWidget*>(dlg.ApplyButton),
-                             static_cast<QWidget*>(dlg.InsertButton), static_cast<QWidget*>(dlg.AbsoluteCheckBox)})
+    Select(t1, t2);
+    EXPECT_EQ(dlg->StartTimeLabel->text(), "?");
+    EXPECT_EQ(dlg->EndTimeLabel->text(), "?");
+    for (QWidget* control : {static_cast<QWidget*>(dlg->FunctionEdit), static_cast<QWidget*>(dlg->ApplyButton),
+                             static_cast<QWidget*>(dlg->InsertButton), static_cast<QWidget*>(dlg->AbsoluteCheckBox)})
       EXPECT_FALSE(control->isEnabled());
-    dlg.FunctionEdit->setText("1");
-    QTest::keyClick(dlg.FunctionEdit, Qt::Key_Return);
-    dlg.ApplyButtonClick();
+    dlg->FunctionEdit->setText("1");
+    QTest::keyClick(dlg->FunctionEdit, Qt::Key_Return);
+    dlg->ApplyButtonClick();
     EXPECT_EQ(Samples(), before);
-    EXPECT_EQ(dlg.HistoryCombo->count(), 0);
+    EXPECT_EQ(dlg->HistoryCombo->count(), 0);
   }
-  dlg.SetRange(1e-4, 2e-4);
-  EXPECT_TRUE(dlg.FunctionEdit->isEnabled());
-  EXPECT_EQ(dlg.StartTimeLabel->text().toStdString(), TimeToText(1e-4));
-  EXPECT_EQ(dlg.EndTimeLabel->text().toStdString(), TimeToText(2e-4));
+  Select(1e-4, 2e-4);
+  EXPECT_TRUE(dlg->FunctionEdit->isEnabled());
+  EXPECT_EQ(dlg->StartTimeLabel->text().toStdString(), TimeToText(1e-4));
+  EXPECT_EQ(dlg->EndTimeLabel->text().toStdString(), TimeToText(2e-4));
+}
+
+TEST_F(UserFormula, TheSelectionOfTheDocumentIsTheRangeAndUndoTakesTheApplyBack) {
+  const std::vector<double> before = Samples();
+  doc->SetSelection(0, Time(10));
+  doc->SetSelection(1, Time(20));
+  EXPECT_EQ(dlg->StartTime, Time(10));
+  EXPECT_EQ(dlg->EndTime, Time(20));
+  EXPECT_TRUE(dlg->ApplyButton->isEnabled());
+  dlg->FunctionEdit->setText("1");
+  QTest::mouseClick(dlg->ApplyButton, Qt::LeftButton);
+  std::vector<double> after = Samples();
+  for (size_t i = 10; i <= 20; ++i) ASSERT_DOUBLE_EQ(after[i], 1.0) << i;
+  EXPECT_EQ(after[9], before[9]);
+  EXPECT_EQ(after[21], before[21]);
+  ASSERT_TRUE(MainForm->EditUndoAction->isEnabled());
+  MainForm->EditUndoAction->trigger();
+  EXPECT_EQ(Samples(), before);
+  doc = MainForm->CurrentData();
+  doc->SetSelection(1, 0);
+  EXPECT_FALSE(dlg->ApplyButton->isEnabled());
 }
 
 TEST_F(UserFormula, YKeepsTheSamplesZeroSetsTheLevelAndARangeBefore0StartsAt0) {
@@ -97,9 +123,9 @@ TEST_F(UserFormula, YKeepsTheSamplesZeroSetsTheLevelAndARangeBefore0StartsAt0) {
   EXPECT_EQ(Apply("Y", Time(10), Time(40)), before);
   EXPECT_EQ(doc->UndoList().Count(), 2) << "an apply is an undo step";
 
-  dlg.SetRange(-1e-3, Time(40));
-  EXPECT_EQ(dlg.StartTime, 0);
-  EXPECT_EQ(dlg.StartTimeLabel->text(), "0");
+  dlg->SetRange(-1e-3, Time(40));
+  EXPECT_EQ(dlg->StartTime, 0);
+  EXPECT_EQ(dlg->StartTimeLabel->text(), "0");
   const std::vector<double> after = Apply("0", -1e-3, Time(40));
   for (int64_t i = 0; i <= end; ++i) ASSERT_DOUBLE_EQ(after[static_cast<size_t>(i)], 0.5) << i;
   for (size_t i = static_cast<size_t>(end) + 1; i < after.size(); ++i) ASSERT_EQ(after[i], before[i]) << i;
@@ -110,8 +136,9 @@ TEST_F(UserFormula, TCountsFromTheSignalOrFromTheRangeInTheChosenUnit) {
   std::vector<double> s = Apply("T", Time(i0), Time(i1));  // milliseconds from the signal's start
   for (int64_t i = i0; i <= i1; ++i) ASSERT_NEAR(s[static_cast<size_t>(i)], Time(i) * 1e3, 1e-9) << i;
 
-  testing::Click(dlg.TMultRadioGroup->Button(2));  // microseconds
-  testing::Click(dlg.AbsoluteCheckBox);           // zero at the range's start
+  Select(Time(i0), Time(i1));
+  testing::Click(dlg->TMultRadioGroup->Button(2));  // microseconds
+  testing::Click(dlg->AbsoluteCheckBox);           // zero at the range's start
   s = Apply("T", Time(i0), Time(i1));
   for (int64_t i = i0; i <= i1; ++i) ASSERT_NEAR(s[static_cast<size_t>(i)], (Time(i) - Time(i0)) * 1e6, 1e-6) << i;
   EXPECT_EQ(s[static_cast<size_t>(i0)], 0);
@@ -122,25 +149,25 @@ TEST_F(UserFormula, TheHistoryTakesAFormulaOnceAndAnotherCaseAgain) {
   Apply("SIN(T)", Time(1), Time(9));
   Apply("sin(T)", Time(1), Time(9));
   EXPECT_EQ(History(), (QStringList{"SIN(T)", "sin(T)"}));
-  dlg.FunctionEdit->clear();
-  dlg.HistoryCombo->setCurrentIndex(0);
-  emit dlg.HistoryCombo->activated(0);
-  EXPECT_EQ(dlg.FunctionEdit->text(), "SIN(T)");
+  dlg->FunctionEdit->clear();
+  dlg->HistoryCombo->setCurrentIndex(0);
+  emit dlg->HistoryCombo->activated(0);
+  EXPECT_EQ(dlg->FunctionEdit->text(), "SIN(T)");
 }
 
 TEST_F(UserFormula, InsertPutsTheFunctionAtTheCaretWithTheCaretInItsBrackets) {
-  dlg.SetRange(Time(1), Time(9));
-  dlg.FunctionEdit->setText("SIN(T)");
-  dlg.FunctionEdit->setCursorPosition(6);
-  QTest::mouseClick(dlg.InsertButton, Qt::LeftButton);
-  EXPECT_EQ(dlg.FunctionEdit->text(), "SIN(T)ABS()");
-  EXPECT_EQ(dlg.FunctionEdit->cursorPosition(), 10);
+  Select(Time(1), Time(9));
+  dlg->FunctionEdit->setText("SIN(T)");
+  dlg->FunctionEdit->setCursorPosition(6);
+  QTest::mouseClick(dlg->InsertButton, Qt::LeftButton);
+  EXPECT_EQ(dlg->FunctionEdit->text(), "SIN(T)ABS()");
+  EXPECT_EQ(dlg->FunctionEdit->cursorPosition(), 10);
   // A selection is replaced.
-  dlg.StandartFunctionsList->setCurrentText("COS");
-  dlg.FunctionEdit->setSelection(0, 3);
-  QTest::mouseClick(dlg.InsertButton, Qt::LeftButton);
-  EXPECT_EQ(dlg.FunctionEdit->text(), "COS()(T)ABS()");
-  EXPECT_EQ(dlg.FunctionEdit->cursorPosition(), 4);
+  dlg->StandartFunctionsList->setCurrentText("COS");
+  dlg->FunctionEdit->setSelection(0, 3);
+  QTest::mouseClick(dlg->InsertButton, Qt::LeftButton);
+  EXPECT_EQ(dlg->FunctionEdit->text(), "COS()(T)ABS()");
+  EXPECT_EQ(dlg->FunctionEdit->cursorPosition(), 4);
 }
 
 TEST_F(UserFormula, ACompileErrorShowsTheCompilersTextAndPutsTheCaretThereChangingNothing) {
@@ -150,7 +177,7 @@ TEST_F(UserFormula, ACompileErrorShowsTheCompilersTextAndPutsTheCaretThereChangi
   const korvex::MessageBoxRequest box = boxes.Requests()[0];
   EXPECT_EQ(box.text, "Введено неверное выражение\n\rError parsing expression:\n\rSIN(T)+\n\r2");
   EXPECT_EQ(box.caption, "Ошибка");
-  EXPECT_EQ(dlg.FunctionEdit->cursorPosition(), 7);
+  EXPECT_EQ(dlg->FunctionEdit->cursorPosition(), 7);
   EXPECT_EQ(doc->UndoList().Count(), 1);
 
   // An empty formula changes nothing and asks nothing.
