@@ -29,6 +29,7 @@
 #include "ChanView.h"
 #include "ClibrationResDlg.h"
 #include "Converters/FileConverters.h"
+#include "DeviceParamsDlg.h"
 #include "DrawChart.h"
 #include "Data/DataCollection.h"
 #include "Data/GeneratorData.h"
@@ -40,6 +41,7 @@
 #include "Reposit/GeneratorsDB.h"
 #include "Reposit/UnitFormat.h"
 #include "SignalPropertiesDlg.h"
+#include "SweepDialog.h"
 #include "VoltageViewDlg.h"
 #include "Units/NumberText.h"
 #include "korvex/Help.h"
@@ -779,6 +781,8 @@ void TMainForm::DockPanels(QWidget* devicePanel, QWidget* sweepPanel) {
 
 void TMainForm::ChannelChanged(TChannelView* sender) {
   if (sender) {
+    TSweepParams* sweep = nullptr;
+    TDeviceParams* settings = nullptr;
     if (auto* data = dynamic_cast<TGeneratorData*>(sender->GetData())) {
       if (TSignalParams* params = data->GetActiveParams()) {
         const bool generating = data->GenerationEnabled();
@@ -794,12 +798,19 @@ void TMainForm::ChannelChanged(TChannelView* sender) {
           params->UpdateRanges(static_cast<uint8_t>(GeneratorMode), GeneratorSubMode);
         IGeneratorDialog* dialog = GeneratorsDB() ? GeneratorsDB()->DialogFor(params) : nullptr;
         BindGeneratorDialog(dialog, *data, *params);
+        sweep = &params->Sweep();
+        if (SweepDialog) SweepDialog->SetSweep(sweep);
         if (auto* widget = dynamic_cast<QWidget*>(dialog); widget && widget != ToolDialog)
           ShowToolDialog(widget);
       } else {
         ShowToolDialog(nullptr);
       }
+      if (CurrentData()) settings = &CurrentData()->GetDeviceParams();
+    } else {
+      ShowToolDialog(nullptr);
     }
+    if (SweepDialog && !sweep) SweepDialog->SetSweep(nullptr);
+    if (DeviceParamsDlg) DeviceParamsDlg->SetDeviceParams(settings);
   }
   UpdateCommands();
 }

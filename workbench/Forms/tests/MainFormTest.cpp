@@ -11,8 +11,10 @@
 #include <QPushButton>
 
 #include "Application.h"
+#include "DeviceParamsDlg.h"
 #include "DrawChart.h"
 #include "Preferences.h"
+#include "SweepDialog.h"
 #include "ViewParamsDlg.h"
 #include "Units/NumberText.h"
 #include "Workbench.h"
@@ -179,6 +181,29 @@ TEST_F(MainWindow, EachRegisteredDialogButTheFreeFormOneGetsANewSignalItemAndBut
   EXPECT_EQ(MainForm->FileNewMenu->actions().size(), 2);
   EXPECT_EQ(MainForm->GeneratorsToolBar->actions().size(), 2);
   EXPECT_FALSE(MainForm->FileNewMenu->actions()[0]->text().isEmpty());
+}
+
+TEST_F(MainWindow, ThePanelsFollowTheCurrentDocumentAndLetGoOfAClosedOne) {
+  TDeviceParamsDlg panel;
+  TSweepDialog sweep;
+  DeviceParamsDlg = &panel;
+  SweepDialog = &sweep;
+  struct Forget {
+    ~Forget() { DeviceParamsDlg = nullptr, SweepDialog = nullptr; }
+  } forget;
+  TGeneratorData& first = NewDocument();
+  EXPECT_EQ(panel.DeviceParams(), &first.GetDeviceParams());
+  EXPECT_EQ(sweep.Sweep(), &first.GetActiveParams()->Sweep());
+  TGeneratorData& second = NewDocument();
+  EXPECT_EQ(panel.DeviceParams(), &second.GetDeviceParams());
+  EXPECT_EQ(sweep.Sweep(), &second.GetActiveParams()->Sweep());
+  for (int n = 0; n < 2; ++n) {
+    boxes.Answer(korvex::MbResult::No);
+    MainForm->FileCloseExecute();
+  }
+  EXPECT_EQ(MainForm->CurrentData(), nullptr);
+  EXPECT_EQ(panel.DeviceParams(), nullptr);
+  EXPECT_EQ(sweep.Sweep(), nullptr);
 }
 
 TEST_F(MainWindow, StatusBarShowsTheModifiedMarkAndThePointerDifferences) {
