@@ -58,6 +58,8 @@ inline constexpr const char* ChannelCaption = "Канал";                     
 inline constexpr const char* VoltUnit = "Вольт";                            // 1105
 inline constexpr const char* WrongFormatText = "Файл %s имеет неверный формат";  // 65187
 inline constexpr const char* NotSavedText = "не сохранен. Сохранить?";     // 65184
+// The missing-board message without its line about leaving: an image that does not load.
+inline constexpr const char* NoImageText = "В системе не обнаружено ни одного доступного генератора";  // 65302
 inline constexpr const char* AttentionCaption = "Внимание";                 // 65185
 inline constexpr const char* CloseAllText = "Закрыть все файлы без сохранения?";  // 65186
 inline constexpr const char* OpenDialogOwnFilter = "All files (*.*)|*.*";
@@ -162,6 +164,10 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void SetIgnoreCalibration(bool value);
   void SetCalibrateAllRanges(bool value);
   void SetExternalCalibration(bool value);
+  // Calibrate without the guard against a second entry (within a run).
+  void RunCalibration(bool channelA, bool channelB, bool showResults, bool allRanges);
+  // Every run mark and running flag off (the channels cannot play).
+  void StopAllMarks();
 
   // Generator actions (MainGen.cpp).
   // A new-signal action with its picture: "&Создать" item and generator tool button.
@@ -317,12 +323,17 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   std::array<bool, 4> toolBarVisible_{true, true, true, true};
   bool firstShow_ = true;
   bool destroyed_ = false;
+  // A run or calibration is under way (its boxes run nested event loops).
+  bool actionRunning_ = false;
 };
 
 // The clipboard's document stream: exactly the bytes of the document's Serialize.
 std::vector<uint8_t> DocumentBytes(TGeneratorData& document);
 // EUnknownFile unless bytes are one whole document stream.
 std::unique_ptr<TGeneratorData> DocumentFromBytes(std::vector<uint8_t> bytes);
+// The modulation coefficient in percent of samples limited to [lower, upper]:
+// (max - min) * 100 / (max + min), 0 when max + min is 0; false without samples.
+bool ModulationCoefficient(const Units::TData& samples, double lower, double upper, double& m);
 
 inline TMainForm* MainForm = nullptr;
 // The number of the next new document's name ("Data " and the number).
