@@ -10,8 +10,11 @@
 #include "ClibrationResDlg.h"
 #include "Data/DataCollection.h"
 #include "Data/GeneratorData.h"
+#include "DeviceParamsDlg.h"
 #include "DrawChart.h"
+#include "GenerDlg.h"
 #include "Main.h"
+#include "Reposit/GeneratorsDB.h"
 #include "SweepDialog.h"
 #include "Units/Exceptions.h"
 #include "Units/NumberText.h"
@@ -185,6 +188,7 @@ void TMainForm::SetMode(int mode) {
   if (modeChanges) SetSubMode(0);
   GeneratorMode = mode;
   TBusyCursor busy;
+  if (SweepDialog) SweepDialog->SetMode(GeneratorMode);
   TGeneratorData* current = CurrentData();
   if (sameFamily && current && current->GetParams()) {
     const TSweepParams& sweep = current->GetParams()->Sweep();
@@ -198,9 +202,15 @@ void TMainForm::SetMode(int mode) {
   std::exception_ptr failure;
   try {
     if (GeneratorDevice) GeneratorDevice->RunAll(false);
+    TSignalParams* currentParams = current ? current->GetParams() : nullptr;
+    auto* dialog = dynamic_cast<TBaseGeneratorDlg*>(ToolDialog.data());
+    if (dialog)
+      dialog->LockFrequency(GeneratorMode != 0 &&
+                            !(currentParams && currentParams->ClassName() == FreeFormParamsClassName));
     if (SweepDialog) {
       if (const int page = DialogsPageControl->indexOf(SweepDialog); page >= 0)
         DialogsPageControl->setTabVisible(page, GeneratorMode != 0);
+      if (GeneratorMode != 0) SweepDialog->SetSweep(currentParams ? &currentParams->Sweep() : nullptr);
     }
     bool loaded = true;
     if (imageChanges && GeneratorDevice)
@@ -232,6 +242,7 @@ void TMainForm::SetMode(int mode) {
       });
       view->UpdateView();
     }
+    if (dialog && dialog->Params) dialog->SetParams(dialog->Params);
     for (int c = 0; c < 2; ++c) {
       TGeneratorChannel* channel = Channel(c);
       if (channel && channel->GetAppliedParams())
@@ -330,6 +341,7 @@ void TMainForm::SweepParamsChanged(TSweepParams& sweep) {
     if (changed && channel && channel->GetAppliedParams() == &settings)
       channel->ApplyParams(&settings, SweepMask);
   }
+  if (DeviceParamsDlg) DeviceParamsDlg->UpdateSyncControls();
   UpdateStatusBar();
   if (current) current->SetModified(false);
 }

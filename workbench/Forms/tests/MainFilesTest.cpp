@@ -217,7 +217,9 @@ TEST_F(Files, AListedFileThatCannotBeReadIsSkippedAndTheOthersOpen) {
 TEST_F(Files, ClosingAPlayedDocumentStopsItsChannelFirst) {
   TGeneratorData& document = NewDocument();
   document.SetModified(false);
+  boxes.Answer(MbResult::Cancel);  // not calibrated: run it as it is
   MainForm->RunAAction->trigger();
+  boxes.Clear();
   TGeneratorChannel* channel = GeneratorDevice->GetChannel(0);
   ASSERT_TRUE(MainForm->RunAAction->isChecked());
   ASSERT_TRUE(document.GetDeviceParams().Running());
@@ -234,7 +236,9 @@ TEST_F(Files, CloseAllAsksOnceAndClosesEveryDocumentWithoutSaving) {
   NewDocument();
   MainForm->ActivateView(1);
   NewDocument();
+  boxes.Answer(MbResult::Cancel);  // not calibrated: run it as it is
   MainForm->RunBAction->trigger();
+  boxes.Clear();
   boxes.Answer(MbResult::No);
   MainForm->FileCloseAllAction->trigger();
   EXPECT_EQ(Documents(1).Count(), 1);

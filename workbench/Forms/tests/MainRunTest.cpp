@@ -1,6 +1,8 @@
 // The main window's run, mode and calibration actions against the board stand-in's
 // call record.
 #include <QAction>
+#include <QGroupBox>
+#include <QTabWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -8,6 +10,8 @@
 #include <algorithm>
 
 #include "ClibrationResDlg.h"
+#include "GenerDlg.h"
+#include "SweepDialog.h"
 #include "MagicDialog.h"
 #include "Units/NumberText.h"
 #include "Workbench.h"
@@ -31,6 +35,8 @@ class MainRun : public Workbench {
     MagicDialog = nullptr;
     delete ClibrationResDlg;
     ClibrationResDlg = nullptr;
+    delete SweepDialog;  // docked into the main window
+    SweepDialog = nullptr;
     Workbench::TearDown();
     tarvo::testing::ResetStandIn();
   }
@@ -265,6 +271,23 @@ TEST_F(MainRun, CaptionsAndCalibrationActionsFollowTheMode) {
       EXPECT_EQ(action->isEnabled(), c.calibration) << c.mode << action->objectName().toStdString();
     EXPECT_TRUE(MainForm->CalibrationResAction->isEnabled());
     EXPECT_EQ(View(1).GetData()->GetDeviceParams().Mode(), c.mode);
+  }
+}
+
+TEST_F(MainRun, TheSweepPageAndTheFrequencyControlsFollowTheSynthesisModes) {
+  SweepDialog = new TSweepDialog;
+  MainForm->DockPanels(nullptr, SweepDialog);
+  TGeneratorData& document = NewDocument();
+  auto* dialog = dynamic_cast<TBaseGeneratorDlg*>(MainForm->ToolDialog.data());
+  ASSERT_NE(dialog, nullptr);
+  const int page = MainForm->DialogsPageControl->indexOf(SweepDialog);
+  ASSERT_GE(page, 0);
+  EXPECT_FALSE(MainForm->DialogsPageControl->isTabVisible(page));
+  for (int mode : {1, 2, 0}) {
+    MainForm->SetMode(mode);
+    EXPECT_EQ(MainForm->DialogsPageControl->isTabVisible(page), mode != 0) << mode;
+    EXPECT_EQ(dialog->CommonParametersGroupBox->isEnabled(), mode == 0) << mode;
+    EXPECT_EQ(dialog->Params, document.GetParams()) << mode;
   }
 }
 
