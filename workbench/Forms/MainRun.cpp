@@ -93,16 +93,6 @@ class TGenerationOff {
   bool was_;
 };
 
-// The monitor stops reading the board around a calibration.
-void PauseVoltage() {}
-void ResumeVoltage() {}
-
-void ShowCalibrationResult(int channel, uint8_t range) {
-  (void)channel;
-  (void)range;
-  if (ClibrationResDlg) ClibrationResDlg->show();
-}
-
 }  // namespace
 
 // Modulation coefficient in percent of samples bounded by the output range; 0 when
@@ -360,20 +350,21 @@ void TMainForm::RunCalibration(bool channelA, bool channelB, bool showResults, b
       TGeneratorChannel* channel = Channel(c);
       if (chosen[c] && channel && !channel->GetOutput()) channel->SetOutput(true);
     }
-    PauseVoltage();
+    // The monitor stops reading the board around a calibration.
+    if (VoltageViewDlg) VoltageViewDlg->PauseVoltage();
     try {
       if (GeneratorDevice) GeneratorDevice->Calibrate(channelA, channelB, allRanges);
     } catch (const std::exception&) {
       korvex::ShowMessageBox(CalibrationFailedText, ApplicationTitle(), korvex::MbButtons::Ok,
                              korvex::MbIcon::Error, 0, this);
     }
-    ResumeVoltage();
+    if (VoltageViewDlg) VoltageViewDlg->ResumeVoltage();
   }
   if (showResults) {
     const int channel = channelA ? 0 : channelB ? 1 : 0;
     TGeneratorChannel* shown = Channel(channel);
     const uint8_t range = (channelA || channelB) && shown ? shown->GetRange() : 1;
-    ShowCalibrationResult(channel, range);
+    if (ClibrationResDlg) ClibrationResDlg->ShowResult(channel, range);
   }
   for (TChannelView* view : ChannelViews)
     if (view) view->UpdateView();

@@ -12,6 +12,7 @@
 #include "ClibrationResDlg.h"
 #include "GenerDlg.h"
 #include "SweepDialog.h"
+#include "VoltageViewDlg.h"
 #include "MagicDialog.h"
 #include "Units/NumberText.h"
 #include "Workbench.h"
@@ -35,6 +36,8 @@ class MainRun : public Workbench {
     MagicDialog = nullptr;
     delete ClibrationResDlg;
     ClibrationResDlg = nullptr;
+    delete VoltageViewDlg;
+    VoltageViewDlg = nullptr;
     delete SweepDialog;  // docked into the main window
     SweepDialog = nullptr;
     Workbench::TearDown();
@@ -345,10 +348,41 @@ TEST_F(MainRun, ASweepEditOfThePlayedDocumentSendsTheSweepBlock) {
 
 TEST_F(MainRun, CalibrationResultsRunTheBeginAndEndStepsAndShowTheDialog) {
   ClibrationResDlg = new TClibrationResDlg(MainForm);
+  bool shown = false;
+  std::vector<std::string> before;
+  OnNextModal([&](QWidget* modal) {
+    shown = modal == ClibrationResDlg;
+    before = Calls();
+    static_cast<QDialog*>(modal)->reject();
+  });
   MainForm->CalibrationResAction->trigger();
-  const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(calls, (std::vector<std::string>{"IoControl -1 0x42000", "IoControl -1 0x2000"}));
-  EXPECT_FALSE(ClibrationResDlg->isHidden());
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(before, (std::vector<std::string>{"IoControl -1 0x42000", "IoControl -1 0x2000"}));
+}
+
+TEST_F(MainRun, ACalibrationRunsWithTheOutputOnAndTheVoltageMonitorPaused) {
+  VoltageViewDlg = new TVoltageViewDlg(MainForm);
+  Press("F5");
+  ASSERT_TRUE(MainForm->GetVoltageAction->isChecked());
+  ASSERT_TRUE(VoltageViewDlg->Polling());
+  ASSERT_FALSE(Channel(0).GetOutput());
+  bool pausedMeanwhile = false;
+  bool outputMeanwhile = false;
+  AnswerBoxes([&](const korvex::MessageBoxRequest&) {
+    pausedMeanwhile = VoltageViewDlg->Paused() && !VoltageViewDlg->Polling();
+    outputMeanwhile = Channel(0).GetOutput();
+    return MbResult::Cancel;
+  });
+  Press("Shift+F7");
+  ASSERT_FALSE(asked.empty()) << "the calibration reported";
+  EXPECT_TRUE(pausedMeanwhile);
+  EXPECT_TRUE(outputMeanwhile);
+  EXPECT_FALSE(VoltageViewDlg->Paused());
+  EXPECT_TRUE(VoltageViewDlg->Polling());
+  EXPECT_TRUE(Channel(0).IsCalibrated());
+  EXPECT_FALSE(Channel(1).IsCalibrated());
+  Press("F5");
+  EXPECT_FALSE(VoltageViewDlg->Polling());
 }
 
 TEST_F(MainRun, CtrlAltKAloneOpensTheMagicNumbers) {
