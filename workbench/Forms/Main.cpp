@@ -374,7 +374,11 @@ void TMainForm::CreateActions() {
     syncGroup->addAction(action);
   }
   make(GetVoltageAction, "GetVoltageAction", "Напряжение...", nullptr, [this] {
-    if (VoltageViewDlg) VoltageViewDlg->setVisible(VoltageViewDlg->isHidden());
+    if (VoltageViewDlg) {
+      // The mark follows the window also when it is closed by its own close box or Escape.
+      VoltageViewDlg->installEventFilter(this);
+      VoltageViewDlg->setVisible(VoltageViewDlg->isHidden());
+    }
     GetVoltageAction->setChecked(VoltageViewDlg && !VoltageViewDlg->isHidden());
   });
   key(GetVoltageAction, "F5");
@@ -847,6 +851,13 @@ bool TMainForm::event(QEvent* event) {
     return true;
   }
   return TMyBaseForm::event(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (VoltageViewDlg && watched == VoltageViewDlg &&
+      (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    GetVoltageAction->setChecked(event->type() == QEvent::Show);
+  return TMyBaseForm::eventFilter(watched, event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -292,6 +292,7 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:

@@ -348,6 +348,12 @@ TEST_F(FromTheMainWindow, TheActionsOpenTheDialogs) {
   EXPECT_TRUE(VoltageViewDlg->isHidden());
   EXPECT_FALSE(VoltageViewDlg->Polling());
   EXPECT_FALSE(MainForm->GetVoltageAction->isChecked());
+  // Closed by its own close box, the window takes the mark with it.
+  MainForm->GetVoltageAction->trigger();
+  EXPECT_TRUE(MainForm->GetVoltageAction->isChecked());
+  VoltageViewDlg->close();
+  EXPECT_TRUE(VoltageViewDlg->isHidden());
+  EXPECT_FALSE(MainForm->GetVoltageAction->isChecked());
 
   // No outside about box beside the test program: the workbench's own.
   QWidget* about = nullptr;
