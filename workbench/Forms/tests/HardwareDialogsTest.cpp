@@ -274,19 +274,6 @@ TEST_F(AdcTest, StartPreparesTheTestSettingsAndTouchesNothing) {
   EXPECT_TRUE(boxes.Texts().empty());
 }
 
-// The next file dialog chooses path (empty: it is cancelled). The name field
-// takes a selection only while it has no focus.
-void ChooseSaveFile(const std::string& path) {
-  OnNextModal([path](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    if (path.empty()) return dialog->reject();
-    if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
-    dialog->selectFile(QString::fromStdString(path));
-    static_cast<QDialog*>(dialog)->accept();
-  });
-}
-
 TEST_F(AdcTest, TheSaveDialogNamesTheFile) {
   const std::string dir = Scratch("save");
   TADCTestDlg dlg;
@@ -294,10 +281,10 @@ TEST_F(AdcTest, TheSaveDialogNamesTheFile) {
   EXPECT_EQ(dlg.SaveDlg->defaultSuffix().toStdString(), "txt");
   EXPECT_EQ(dlg.SaveDlg->nameFilters(),
             (QStringList{QString::fromUtf8("Все файлы (*)"), QString::fromUtf8("Текстовые (*.txt)")}));
-  ChooseSaveFile("");
+  ChooseFile("");
   QTest::mouseClick(dlg.GetNameButton, Qt::LeftButton);
   EXPECT_EQ(dlg.FileNameEdit->text().toStdString(), "ADC.txt") << "cancelled";
-  ChooseSaveFile(dir + "/scan");
+  ChooseFile(dir + "/scan");
   QTest::mouseClick(dlg.GetNameButton, Qt::LeftButton);
   EXPECT_EQ(dlg.FileNameEdit->text().toStdString(), dir + "/scan.txt");
 }

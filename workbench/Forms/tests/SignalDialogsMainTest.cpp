@@ -21,16 +21,6 @@
 namespace workbench::testing {
 namespace {
 
-// The next file dialog chooses path. A visible dialog whose name field has the focus
-// ignores selectFile, so the focus goes first.
-void ChooseFileName(const std::string& path) {
-  OnModalOf<QFileDialog>([path](QFileDialog& dialog) {
-    if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
-    dialog.selectFile(QString::fromStdString(path));
-    static_cast<QDialog&>(dialog).accept();
-  });
-}
-
 struct Point {
   double time, value;
 };
@@ -79,14 +69,14 @@ TEST_F(SignalDialogsInMainWindow, ASignalSavedAsAnASCIIFileLoadsAgainEqualToTheF
 
   // Cancelled options: nothing written, the document keeps its name.
   const std::string name = Documents(0).GetState(0)->Name();
-  ChooseFileName(path);
+  ChooseFile(path);
   OnModalOf<TASCParamsDialog>([](TASCParamsDialog& d) { d.CancelButton->click(); });
   MainForm->FileSaveAs->trigger();
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(Documents(0).GetState(0)->Name(), name);
   EXPECT_TRUE(Documents(0).GetState(0)->IsNew());
 
-  ChooseFileName(path);
+  ChooseFile(path);
   OnModalOf<TASCParamsDialog>([](TASCParamsDialog& d) {
     Click(d.ColumnSeparatorRadioGroup->Button(1));  // ";"
     Click(d.LineSeparatorRadioGroup->Button(0));    // LF
@@ -102,7 +92,7 @@ TEST_F(SignalDialogsInMainWindow, ASignalSavedAsAnASCIIFileLoadsAgainEqualToTheF
 
   // Opened in the other channel: a new document with the file's values on its grid.
   MainForm->ActivateView(1);
-  ChooseFileName(path);
+  ChooseFile(path);
   MainForm->FileOpen->trigger();
   ASSERT_EQ(Documents(1).Count(), 1);
   TGeneratorData* loaded = MainForm->CurrentData();

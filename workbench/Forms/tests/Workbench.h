@@ -55,7 +55,9 @@ inline void ChooseFile(const std::string& path) {
       if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
       return;
     }
-    // The name typed into the dialog's name field, as a user does.
+    // The name typed into the dialog's name field, as a user does. A shown dialog whose
+    // name field has the focus ignores selectFile, so the focus goes first.
+    if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
     dialog->selectFile(QString::fromStdString(path));
     if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
       edit->setText(QString::fromStdString(path));
