@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QStatusTipEvent>
@@ -82,6 +83,28 @@ std::string TickText(double v, double step, double min, double max) {
   int digits = 3;
   if (step > 0 && big > 0) digits = std::clamp(static_cast<int>(std::ceil(std::log10(big / step))) + 2, 3, 15);
   return Units::FormatGeneral(v, digits, 0);
+}
+
+// The painter's image as an image of the widget (shared pixels, widget coordinates) when it
+// is a 32-bit raster image at a whole-pixel offset that holds `plot` unclipped; else null.
+QImage DirectTarget(QPainter& p, QSize size, const QRect& plot) {
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return {};
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return {};
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return {};
+  if (image->devicePixelRatio() != 1.0) return {};
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate) return {};
+  const QPoint at(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  if (at.x() != t.dx() || at.y() != t.dy()) return {};
+  if (!image->rect().contains(QRect(at, size))) return {};
+  const QRegion clip = engine->systemClip();
+  if (!clip.isEmpty() && !(QRegion(plot.translated(at)) - clip).isEmpty()) return {};
+  const qsizetype stride = image->bytesPerLine();
+  uchar* bits = image->bits() + at.y() * stride + at.x() * 4;
+  return QImage(bits, size.width(), size.height(), stride, image->format());
 }
 
 }  // namespace
@@ -368,9 +391,8 @@ double TDrawChart::YValue(int y) const {
 
 void TDrawChart::PaintFrame() {
   if (background_.size() != size()) background_ = QImage(size(), QImage::Format_RGB32);
-  background_.fill(FrameBackground);
-  QPainter p(&background_);
-  p.setFont(font());
+  gridRows_.clear();
+  gridColumns_.clear();
   const QFontMetrics fm(font());
   const int lineH = fm.height();
 
@@ -391,21 +413,26 @@ void TDrawChart::PaintFrame() {
   plot_ = QRect(QPoint(leftMargin, top), QPoint(width() - 1 - rightMargin, plotBottom));
   if (plot_.width() < 8 || plot_.height() < 8) {
     plot_ = QRect();
+    background_.fill(FrameBackground);
     return;
   }
+  // Only the margins: the plot itself is composed from the grid rows and columns.
+  const QRgb back = FrameBackground.rgb(), axis = AxisColor.rgb();
+  for (const QRect& margin : QRegion(background_.rect()) - QRegion(plot_)) FillRect(background_, margin, back);
+  QPainter p(&background_);
+  p.setFont(font());
+  p.setPen(AxisColor);
 
-  // Grid and ticks of the value axis.
+  // Ticks and labels of the value axis.
   const double vspan = left_.Maximum - left_.Minimum;
   for (size_t i = 0; i < vticks.size(); ++i) {
     const int y = plot_.bottom() - ClampRound((vticks[i] - left_.Minimum) / vspan * (plot_.bottom() - plot_.top()));
-    p.setPen(GridColor);
-    p.drawLine(plot_.left() + 1, y, plot_.right() - 1, y);
-    p.setPen(AxisColor);
-    p.drawLine(plot_.left() - TickLength, y, plot_.left(), y);
+    gridRows_.push_back(y);
+    FillRect(background_, QRect(plot_.left() - TickLength, y, TickLength, 1), axis);
     p.drawText(QRect(0, y - lineH, plot_.left() - TickLength - 2, 2 * lineH), Qt::AlignRight | Qt::AlignVCenter,
                vlabels[i]);
   }
-  // Grid and ticks of the time axis.
+  // Ticks and labels of the time axis.
   double hstep = 0;
   const int sample = fm.horizontalAdvance(Q(TickText(bottom_.Maximum, 0, bottom_.Minimum, bottom_.Maximum)));
   const std::vector<double> hticks =
@@ -413,17 +440,12 @@ void TDrawChart::PaintFrame() {
   const double hspan = bottom_.Maximum - bottom_.Minimum;
   for (double t : hticks) {
     const int x = plot_.left() + ClampRound((t - bottom_.Minimum) / hspan * (plot_.right() - plot_.left()));
-    p.setPen(GridColor);
-    p.drawLine(x, plot_.top() + 1, x, plot_.bottom() - 1);
-    p.setPen(AxisColor);
-    p.drawLine(x, plot_.bottom(), x, plot_.bottom() + TickLength);
+    gridColumns_.push_back(x);
+    FillRect(background_, QRect(x, plot_.bottom() + 1, 1, TickLength), axis);
     const QString text = Q(TickText(t, hstep, bottom_.Minimum, bottom_.Maximum));
     p.drawText(QRect(x - 100, plot_.bottom() + TickLength + 2, 200, lineH), Qt::AlignHCenter | Qt::AlignTop, text);
   }
-  // Axes and titles.
-  p.setPen(AxisColor);
-  p.drawLine(plot_.left(), plot_.top(), plot_.left(), plot_.bottom());
-  p.drawLine(plot_.left(), plot_.bottom(), plot_.right(), plot_.bottom());
+  // Titles.
   p.setPen(TitleColor);
   p.drawText(QRect(plot_.left(), height() - 4 - lineH, plot_.width(), lineH), Qt::AlignHCenter, Q(bottom_.Title));
   p.save();
@@ -499,23 +521,38 @@ void TDrawChart::Redraw() {
   const QRect band = BandRect(), overlay = OverlayRect();
   const QRegion changed = (QRegion(shownBand_).xored(QRegion(band)) + shownOverlay_ + overlay) & plot_;
   if (changed.isEmpty()) return;
-  for (const QRect& area : changed) ComposeArea(area, band, runs);
-  PaintOverlays();
   shownBand_ = band;
   shownOverlay_ = overlay;
+  ComposeRegion(buffer_, changed);
+  stale_ -= changed;
   update(changed);
 }
 
 void TDrawChart::Compose() {
   composed_ = false;
+  stale_ = plot_;
   const QRect r = plot_;
   if (r.isEmpty() || bottom_.Maximum == bottom_.Minimum || buffer_.size() != background_.size()) return;
   shownRuns_ = CurveRuns();
   shownBand_ = BandRect();
   shownOverlay_ = OverlayRect();
-  ComposeArea(r, shownBand_, shownRuns_);
-  PaintOverlays();
   composed_ = true;
+}
+
+const QImage& TDrawChart::Buffer() const {
+  if (!stale_.isEmpty()) {
+    ComposeRegion(buffer_, stale_);
+    stale_ = QRegion();
+  }
+  return buffer_;
+}
+
+void TDrawChart::ComposeRegion(QImage& target, const QRegion& region) const {
+  // Not composed (no view): the grid and axes alone.
+  static const std::array<TCurveRun, 3> none{};
+  for (const QRect& area : region & plot_)
+    ComposeArea(target, area, composed_ ? shownBand_ : QRect(), composed_ ? shownRuns_ : none);
+  if (composed_) PaintOverlays(target);
 }
 
 QRect TDrawChart::BandRect() const {
@@ -541,9 +578,21 @@ bool TDrawChart::PointersShown() const {
   return Handler(MouseModePointer) && mouseMode_ != MouseModePointer && viewParams_->ShowCursors;
 }
 
-void TDrawChart::ComposeArea(const QRect& area, const QRect& band, const std::array<TCurveRun, 3>& runs) {
-  CopyRect(buffer_, background_, area);
-  InvertRect(buffer_, band & area);
+void TDrawChart::PaintPlotBackground(QImage& target, const QRect& area) const {
+  // As the frame's painter drew it: grid inside the plot's edges, the axes over it.
+  FillRect(target, area, FrameBackground.rgb());
+  const QRgb grid = GridColor.rgb(), axis = AxisColor.rgb();
+  const QRect inner = plot_.adjusted(1, 1, -1, -1);
+  for (int y : gridRows_) FillRect(target, QRect(inner.left(), y, inner.width(), 1) & area, grid);
+  for (int x : gridColumns_) FillRect(target, QRect(x, inner.top(), 1, inner.height()) & area, grid);
+  FillRect(target, QRect(plot_.left(), plot_.top(), 1, plot_.height()) & area, axis);
+  FillRect(target, QRect(plot_.left(), plot_.bottom(), plot_.width(), 1) & area, axis);
+}
+
+void TDrawChart::ComposeArea(QImage& target, const QRect& area, const QRect& band,
+                             const std::array<TCurveRun, 3>& runs) const {
+  PaintPlotBackground(target, area);
+  InvertRect(target, band & area);
   // The points run left to right: only those whose segments reach into the area are drawn.
   auto byX = [](const QPoint& p, int x) { return p.x() < x; };
   for (const TCurveRun& run : runs) {
@@ -554,13 +603,13 @@ void TDrawChart::ComposeArea(const QRect& area, const QRect& band, const std::ar
     const QPoint* last = std::lower_bound(first, end, area.right() + 1, byX);
     if (first != begin) --first;
     if (last != end) ++last;
-    DrawPolyline(buffer_, first, static_cast<int>(last - first), run.color, plot_, area);
+    DrawPolyline(target, first, static_cast<int>(last - first), run.color, plot_, area);
   }
 }
 
-void TDrawChart::PaintOverlays() {
-  if (TMouseHandler* h = Handler(mouseMode_)) h->Paint(buffer_);
-  if (PointersShown()) Handler(MouseModePointer)->Paint(buffer_);
+void TDrawChart::PaintOverlays(QImage& target) const {
+  if (TMouseHandler* h = Handler(mouseMode_)) h->Paint(target);
+  if (PointersShown()) Handler(MouseModePointer)->Paint(target);
 }
 
 std::array<TDrawChart::TCurveRun, 3> TDrawChart::CurveRuns() const {
@@ -622,7 +671,7 @@ void TDrawChart::paintEvent(QPaintEvent* event) {
       points_ = {};
       composed_ = false;
       if (buffer_.size() != background_.size()) buffer_ = QImage(background_.size(), QImage::Format_RGB32);
-      CopyRect(buffer_, background_, plot_);
+      stale_ = plot_;
       ReportAfterPaint(std::current_exception());
     }
   }
@@ -632,7 +681,19 @@ void TDrawChart::paintEvent(QPaintEvent* event) {
   } else {
     const QRegion& area = event->region();
     for (const QRect& part : area - QRegion(plot_)) p.drawImage(part, background_, part);
-    for (const QRect& part : area & plot_) p.drawImage(part, buffer_, part);
+    const QRegion shown = area & plot_;
+    QImage direct;
+    if (shown == QRegion(plot_) && !(stale_ & plot_).isEmpty()) direct = DirectTarget(p, size(), plot_);
+    if (!direct.isNull()) {
+      // The whole plot straight into the painter's image: no buffer copy in between.
+      ComposeRegion(direct, plot_);
+    } else {
+      if (!(stale_ & shown).isEmpty()) {
+        ComposeRegion(buffer_, stale_ & shown);
+        stale_ -= shown;
+      }
+      for (const QRect& part : shown) p.drawImage(part, buffer_, part);
+    }
   }
   if (drag_ && drag_->kind == TDragState::Zoom) {
     p.setPen(QPen(Qt::white, 1, Qt::DotLine));

@@ -107,7 +107,7 @@ class TDrawChart : public QWidget {
   bool AllowPanning() const { return allowPanning_; }
   void SetAllowPanning(bool allow) { allowPanning_ = allow; }
   int PointCount() const { return static_cast<int>(points_.size()); }
-  const QImage& Buffer() const { return buffer_; }
+  const QImage& Buffer() const;
 
   void SetHorizontalRange(double min, double max);
   void SetVerticalRange(double min, double max);
@@ -135,11 +135,14 @@ class TDrawChart : public QWidget {
     bool operator==(const TCurveRun&) const = default;
   };
 
-  // Composes the plot area of the buffer from the background and the points.
+  // Takes the band, overlays and curve to show now; the plot is composed when painted.
   void Compose();
-  // Background, band and curve within `area` of the plot; the overlays come after.
-  void ComposeArea(const QRect& area, const QRect& band, const std::array<TCurveRun, 3>& runs);
-  void PaintOverlays();
+  // Grid and axes, band and curve within `area` of the plot; the overlays come after.
+  void ComposeArea(QImage& target, const QRect& area, const QRect& band, const std::array<TCurveRun, 3>& runs) const;
+  // The shown state within `region` of the plot, overlays included.
+  void ComposeRegion(QImage& target, const QRegion& region) const;
+  void PaintPlotBackground(QImage& target, const QRect& area) const;
+  void PaintOverlays(QImage& target) const;
   // Before the active segment, after it, the active segment.
   std::array<TCurveRun, 3> CurveRuns() const;
   QRect BandRect() const;
@@ -158,8 +161,13 @@ class TDrawChart : public QWidget {
 
   TViewableData* data_ = nullptr;
   std::unique_ptr<TDataFilter> filter_;
+  // The frame around the plot; the plot's own grid rows and columns.
   QImage background_;
-  QImage buffer_;
+  std::vector<int> gridRows_;
+  std::vector<int> gridColumns_;
+  // The plot as shown, except where `stale_` (composed on demand).
+  mutable QImage buffer_;
+  mutable QRegion stale_;
   int32_t mouseMode_ = 0;
   std::vector<QPoint> points_;
   std::array<std::unique_ptr<TMouseHandler>, 5> handlers_;

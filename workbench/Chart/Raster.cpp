@@ -136,4 +136,11 @@ void CopyRect(QImage& dest, const QImage& source, const QRect& rect) {
     std::memcpy(Row(dest, y) + r.left(), reinterpret_cast<const QRgb*>(source.constScanLine(y)) + r.left(), bytes);
 }
 
+void FillRect(QImage& image, const QRect& rect, QRgb color) {
+  const QRect r = rect & image.rect();
+  if (r.isEmpty()) return;
+  color |= 0xFF000000u;
+  for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(Row(image, y) + r.left(), r.width(), color);
+}
+
 }  // namespace workbench

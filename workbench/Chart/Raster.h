@@ -5,6 +5,7 @@
 //   InvertRect     XOR with white: drawing the same band twice removes it
 //   OrImage        source OR destination, clipped to `clip`
 //   CopyRect       the rectangle of `source` into the same place of `dest`
+//   FillRect       the rectangle in one colour
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -16,5 +17,6 @@ void DrawPolyline(QImage& image, const QPoint* points, int count, QRgb color, co
 void InvertRect(QImage& image, const QRect& rect);
 void OrImage(QImage& dest, const QImage& source, QPoint at, const QRect& clip);
 void CopyRect(QImage& dest, const QImage& source, const QRect& rect);
+void FillRect(QImage& image, const QRect& rect, QRgb color);
 
 }  // namespace workbench
