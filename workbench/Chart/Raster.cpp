@@ -140,7 +140,9 @@ void FillRect(QImage& image, const QRect& rect, QRgb color) {
   const QRect r = rect & image.rect();
   if (r.isEmpty()) return;
   color |= 0xFF000000u;
-  for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(Row(image, y) + r.left(), r.width(), color);
+  const qsizetype stride = image.bytesPerLine() / 4;
+  QRgb* row = reinterpret_cast<QRgb*>(image.bits()) + r.top() * stride + r.left();
+  for (int y = r.top(); y <= r.bottom(); ++y, row += stride) std::fill_n(row, r.width(), color);
 }
 
 }  // namespace workbench
