@@ -394,5 +394,31 @@ TEST_F(RedrawTest, RedrawsShowWhatAFullRepaintShows) {
   EXPECT_TRUE(dropped == Screen(*chart));
 }
 
+TEST_F(RedrawTest, TheWindowAGrabAndTheBufferShowTheSamePlot) {
+  // The chart inside a window, away from its corner: a full repaint goes straight into the
+  // window's image, a grab and Buffer() compose the plot in the chart's buffer.
+  QWidget window;
+  window.resize(chart->width() + 40, chart->height() + 50);
+  TDrawChart& inner = *new TDrawChart(&window);
+  inner.setGeometry(17, 23, chart->width(), chart->height());
+  window.show();
+  for (int samples : {20000, 40}) {
+    doc.reset();
+    Open(inner, samples);
+    for (double end : {9e-3, 15e-3, 4e-3}) {
+      doc->SetSelection(0, 3e-3);
+      doc->SetSelection(1, end);
+      inner.Redraw();
+      const QImage screen = Screen(window).copy(inner.geometry());
+      const QImage grabbed = inner.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_TRUE(screen == grabbed) << samples << " " << end;
+      const QRect plot = inner.ChartRect();
+      EXPECT_TRUE(inner.Buffer().copy(plot) == grabbed.copy(plot)) << samples << " " << end;
+      inner.DataChanged();
+      EXPECT_TRUE(Screen(window).copy(inner.geometry()) == screen) << samples << " " << end;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace workbench::testing
