@@ -802,7 +802,9 @@ void TMainForm::ChannelChanged(TChannelView* sender) {
           params->UpdateRanges(static_cast<uint8_t>(GeneratorMode), GeneratorSubMode);
         IGeneratorDialog* dialog = GeneratorsDB() ? GeneratorsDB()->DialogFor(params) : nullptr;
         BindGeneratorDialog(dialog, *data, *params);
-        sweep = &params->Sweep();
+        // The document's own set carries the sweep block its channel plays (for a free-form
+        // document not the segment's).
+        sweep = &(data->GetParams() ? data->GetParams() : params)->Sweep();
         if (SweepDialog) SweepDialog->SetSweep(sweep);
         if (auto* widget = dynamic_cast<QWidget*>(dialog); widget && widget != ToolDialog)
           ShowToolDialog(widget);

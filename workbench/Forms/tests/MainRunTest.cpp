@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "ClibrationResDlg.h"
+#include "FreeForm/FFParams.h"
+#include "Standard/StandParams.h"
 #include "GenerDlg.h"
 #include "SweepDialog.h"
 #include "VoltageViewDlg.h"
@@ -344,6 +346,27 @@ TEST_F(MainRun, ASweepEditOfThePlayedDocumentSendsTheSweepBlock) {
   EXPECT_EQ(Calls(), std::vector<std::string>{"IoControl 0 0x80000"});
   EXPECT_EQ(document.GetDeviceParams().SweepBand(), sweep.SweepBand());
   EXPECT_FALSE(document.Modified());
+}
+
+TEST_F(MainRun, TheSweepPanelOfAFreeFormDocumentEditsTheBlockItsChannelPlays) {
+  SweepDialog = new TSweepDialog;
+  MainForm->DockPanels(nullptr, SweepDialog);
+  TGeneratorData& document = NewDocument();
+  TFreeFormParams segments;
+  segments.Add(std::make_unique<TSineParams>());
+  segments.Add(std::make_unique<TSineParams>());
+  document.ReplaceParams(segments);
+  MainForm->SetMode(1);
+  MainForm->ChannelChanged(&View(0));
+  ASSERT_EQ(document.GetParams()->ClassName(), FreeFormParamsClassName);
+  EXPECT_EQ(SweepDialog->Sweep(), &document.GetParams()->Sweep());
+  // An edit in the panel reaches the document's channel settings.
+  SweepDialog->BaseFrequencyEdit->setFocus();
+  SweepDialog->BaseFrequencyEdit->setText(QStringLiteral("2000"));
+  QTest::keyClick(SweepDialog->BaseFrequencyEdit, Qt::Key_Return);
+  EXPECT_EQ(document.GetDeviceParams().BaseFrequency(), 2e6);
+  document.Generate();
+  EXPECT_EQ(document.GetDeviceParams().BaseFrequency(), 2e6);
 }
 
 TEST_F(MainRun, CalibrationResultsRunTheBeginAndEndStepsAndShowTheDialog) {
