@@ -155,6 +155,8 @@ TMainForm::TMainForm(QWidget* parent) : TMyBaseForm(QStringLiteral("MainForm"), 
 
 TMainForm::~TMainForm() {
   // The channel windows store their placements as they go, then free their documents.
+  // A window going away activates the other one: no rebinding while they are freed.
+  disconnect(MdiArea, nullptr, this, nullptr);
   for (TChannelView*& view : ChannelViews) {
     if (!view) continue;
     view->FormDestroy();

@@ -250,6 +250,7 @@ TEST_F(Panel, BindingAnotherObjectRestoresTheFirstOnesHandler) {
   params.SetRange(0);
   EXPECT_EQ(firstChanges, 1);
   EXPECT_EQ(panel->DeviceParams(), &other);
+  panel->SetDeviceParams(nullptr);  // other goes first
 }
 
 TEST_F(Panel, ControlsWriteTheSettings) {

@@ -31,6 +31,9 @@ struct ViewFixture {
   int changes = 0;       // the view's OnChange
   int fieldChanges = 0;  // the field's OnChange
 
+  // The field goes before the window: the view lets go of it first.
+  ~ViewFixture() { view->SetField(nullptr); }
+
   ViewFixture() {
     Units::SetDecimalSeparator('.');
     auto* layout = new QVBoxLayout(&window);
