@@ -369,6 +369,15 @@ TEST_F(MainRun, TheSweepPanelOfAFreeFormDocumentEditsTheBlockItsChannelPlays) {
   EXPECT_EQ(document.GetDeviceParams().BaseFrequency(), 2e6);
 }
 
+TEST_F(MainRun, FreeingTheMainWindowBindsThePanelsToNoneOfItsDocuments) {
+  SweepDialog = new TSweepDialog;  // a window of its own, as it outlives the main window here
+  DocumentsInBoth();
+  SweepDialog->SetSweep(nullptr);
+  Stop();
+  // The channel windows go one after the other; the second is never bound on the way.
+  EXPECT_EQ(SweepDialog->Sweep(), nullptr);
+}
+
 TEST_F(MainRun, CalibrationResultsRunTheBeginAndEndStepsAndShowTheDialog) {
   ClibrationResDlg = new TClibrationResDlg(MainForm);
   bool shown = false;
