@@ -14,6 +14,9 @@ void TMyBaseDlg::LoadPlacement() {
   if (!MyIniFile) return;
   const std::string section = Section();
   if (Sizeable()) {
+    // A form designed maximised that was stored normal leaves that state before
+    // it takes its bounds: leaving it later would give it back its designed ones.
+    if (MyIniFile->ReadInteger(section, StateName, GetWindowState()) == wsNormal) SetWindowState(wsNormal);
     // The bounds first, so that a form stored maximised or minimised comes
     // back to its last normal bounds when it is restored; then the state.
     MyIniFile->ReadPlacement(section, *this);

@@ -1,5 +1,8 @@
 #include "Startup.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -97,6 +100,17 @@ void FreeSplash(std::unique_ptr<TSplashForm>& splash) {
   splash.reset();
 }
 
+// Qt's own texts (standard buttons, file and colour dialogs) in Russian, like the
+// workbench's; without the translation files they stay as Qt has them.
+void InstallQtTranslation(QApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app.installTranslator(translator);
+  else
+    delete translator;
+}
+
 int MainRoutine(TApplication& app) {
   // 1-2: the splash.
   auto splash = std::make_unique<TSplashForm>();
@@ -159,6 +173,7 @@ int RunSigmora2(int argc, char** argv) {
   {
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Sigmora2"));
+    InstallQtTranslation(app);
     // What the start-up itself throws is shown like any other failure; the
     // shutdown below still clears the board and releases its claim.
     try {

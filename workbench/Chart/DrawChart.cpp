@@ -78,12 +78,18 @@ std::vector<double> Ticks(double min, double max, int pixels, int spacing, doubl
   return ticks;
 }
 
-std::string TickText(double v, double step, double min, double max) {
+}  // namespace
+
+std::string AxisLabelText(double v, double step, double min, double max) {
   const double big = std::max(std::fabs(min), std::fabs(max));
   int digits = 3;
   if (step > 0 && big > 0) digits = std::clamp(static_cast<int>(std::ceil(std::log10(big / step))) + 2, 3, 15);
+  // Whole numbers of up to six digits are written out, not as "1E3".
+  if (big >= 1 && big < 1e6) digits = std::max(digits, static_cast<int>(std::floor(std::log10(big))) + 1);
   return Units::FormatGeneral(v, digits, 0);
 }
+
+namespace {
 
 // The painter's image as an image of the widget (shared pixels, widget coordinates) when it
 // is a 32-bit raster image at a whole-pixel offset that holds `plot` unclipped; else null.
@@ -405,7 +411,7 @@ void TDrawChart::PaintFrame() {
   std::vector<QString> vlabels;
   int labelW = fm.horizontalAdvance(QStringLiteral("0"));
   for (double v : vticks) {
-    vlabels.push_back(Q(TickText(v, vstep, left_.Minimum, left_.Maximum)));
+    vlabels.push_back(Q(AxisLabelText(v, vstep, left_.Minimum, left_.Maximum)));
     labelW = std::max(labelW, fm.horizontalAdvance(vlabels.back()));
   }
   const int leftMargin = 4 + lineH + 4 + labelW + 2 + TickLength;
@@ -434,7 +440,7 @@ void TDrawChart::PaintFrame() {
   }
   // Ticks and labels of the time axis.
   double hstep = 0;
-  const int sample = fm.horizontalAdvance(Q(TickText(bottom_.Maximum, 0, bottom_.Minimum, bottom_.Maximum)));
+  const int sample = fm.horizontalAdvance(Q(AxisLabelText(bottom_.Maximum, 0, bottom_.Minimum, bottom_.Maximum)));
   const std::vector<double> hticks =
       Ticks(bottom_.Minimum, bottom_.Maximum, plot_.width(), std::max(80, sample * 2), hstep);
   const double hspan = bottom_.Maximum - bottom_.Minimum;
@@ -442,7 +448,7 @@ void TDrawChart::PaintFrame() {
     const int x = plot_.left() + ClampRound((t - bottom_.Minimum) / hspan * (plot_.right() - plot_.left()));
     gridColumns_.push_back(x);
     FillRect(background_, QRect(x, plot_.bottom() + 1, 1, TickLength), axis);
-    const QString text = Q(TickText(t, hstep, bottom_.Minimum, bottom_.Maximum));
+    const QString text = Q(AxisLabelText(t, hstep, bottom_.Minimum, bottom_.Maximum));
     p.drawText(QRect(x - 100, plot_.bottom() + TickLength + 2, 200, lineH), Qt::AlignHCenter | Qt::AlignTop, text);
   }
   // Titles.

@@ -47,6 +47,9 @@ inline constexpr int DrawChartHelpContext = 4000;
 inline constexpr const char* DisplayTimeUnits[4] = {"нс", "мкс", "мс", "с"};
 inline constexpr double DisplayTimeMultipliers[4] = {1e-9, 1e-6, 0.001, 1.0};
 
+// An axis label: enough significant digits to tell ticks `step` apart within min .. max.
+std::string AxisLabelText(double v, double step, double min, double max);
+
 struct TChartAxis {
   double Minimum = 0;
   double Maximum = 0;

@@ -65,7 +65,7 @@ QIcon StandartImage(int index) {
     case 2: return Sheets(true);
     case 3: return Style(QStyle::SP_ArrowBack);
     case 4: return Style(QStyle::SP_ArrowForward);
-    case 5: return Style(QStyle::SP_DialogCloseButton);
+    case 5: return Glyph(QStringLiteral("✕"), Qt::darkRed);
     case 6: return Style(QStyle::SP_FileIcon);
     case 7: return Style(QStyle::SP_DialogOpenButton);
     case 8: return Style(QStyle::SP_DialogSaveButton);

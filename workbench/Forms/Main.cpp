@@ -12,6 +12,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -99,7 +102,7 @@ QAction* ItemFor(QMenu* menu, QAction* action, const char* caption) {
 
 TMainForm::TMainForm(QWidget* parent) : TMyBaseForm(QStringLiteral("MainForm"), parent) {
   designedPosition = DesignedPosition::PlatformDefault;
-  setWindowTitle(QString::fromStdString(ApplicationTitle()));
+  setWindowTitle(Text(MainFormCaption));
   resize(652, 492);
 
   MdiArea = new QMdiArea(this);
@@ -589,6 +592,9 @@ void TMainForm::BuildFileFilters() {
     }
     return result;
   };
+  // The descriptions hold their patterns already: the dialogs show them as they are.
+  OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+  SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
   OpenDialog->setNameFilters(filters(openFilter_));
   SaveDialog->setNameFilters(filters(saveFilter_));
   OpenDialog->setDefaultSuffix(QString::fromStdString(ext));
@@ -759,7 +765,34 @@ void TMainForm::CreateChannelView(int channel) {
   if (MyIniFile) OpenFileList(channel);
 }
 
+void TMainForm::FitFirstStart() {
+  if (MyIniFile && MyIniFile->SectionExists(Section())) return;
+  // The design size leaves the chart too little room beside the docked panels.
+  constexpr int ChartRoom = 620;
+  // The panels scroll their pages: what the pages hold, not the scroll boxes, has to fit.
+  int pages = 0;
+  for (int i = 0; i < DialogsPageControl->count(); ++i) {
+    QWidget* page = DialogsPageControl->widget(i);
+    const auto* box = qobject_cast<const QScrollArea*>(page);
+    if (!box) box = page->findChild<QScrollArea*>();
+    pages = std::max(pages, box && box->widget() ? box->widget()->sizeHint().height() + 2 * box->frameWidth()
+                                                 : page->sizeHint().height());
+  }
+  const QSize panels = DialogsPageControl->isHidden()
+                           ? QSize()
+                           : QSize(DialogsPageControl->sizeHint().width(),
+                                   pages + DialogsPageControl->tabBar()->sizeHint().height() + 8);
+  const int chrome = sizeHint().height() - centralWidget()->sizeHint().height();
+  QSize fit(std::max(width(), panels.width() + ChartRoom), std::max(height(), panels.height() + chrome));
+  if (const QScreen* screen = this->screen()) {
+    const QSize area = screen->availableGeometry().size();
+    fit = fit.boundedTo(QSize(area.width() * 9 / 10, area.height() * 9 / 10)).expandedTo(size());
+  }
+  resize(fit);
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
+  if (firstShow_) FitFirstStart();
   TMyBaseForm::showEvent(event);
   if (firstShow_) Guarded([this] { FormShow(); });
 }
@@ -847,7 +880,11 @@ void TMainForm::UpdateStatusBar() {
   StatusPanels[2]->setText(QString::fromStdString(text));
 }
 
-void TMainForm::ApplicationHint(const QString& hint) { StatusPanels[3]->setText(hint); }
+void TMainForm::ApplicationHint(const QString& hint) {
+  StatusPanels[3]->setText(hint);
+  // A narrow window cuts the hint off; its tool tip holds it whole.
+  StatusPanels[3]->setToolTip(hint);
+}
 
 bool TMainForm::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {

@@ -302,6 +302,8 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void CreateStatusBar();
   void BuildFileFilters();
   void FormShow();
+  // With no stored placement: a size in which the docked panels and a chart fit.
+  void FitFirstStart();
   // The tool bar's bounds within the tool bar area, as stored.
   TBounds ToolBarBounds(int index) const;
   void TileWindows(bool horizontal);

@@ -30,6 +30,42 @@ TEST_F(ChartTest, TheTimeAxisTakesTheUnitOfTheDocumentsDuration) {
   EXPECT_FALSE(chart->isEnabled());
 }
 
+TEST_F(ChartTest, APlotWithNothingToDrawShowsTheFrameBackground) {
+  // Inside the axes, every pixel is the frame's black; a curve shown before must be gone.
+  auto blackInside = [this] {
+    const QImage image = Paint();
+    const QRect r = chart->ChartRect().adjusted(1, 1, -1, -1);
+    int other = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) other += (image.pixel(x, y) & 0xFFFFFF) != 0;
+    return other;
+  };
+  EXPECT_EQ(blackInside(), 0) << "never given a document";
+  auto doc = MakeDocument(Ramp(1000, -1, 1));
+  Show(doc.get());
+  ASSERT_GT(blackInside(), 0) << "the curve and the grid";
+  chart->SetData(nullptr);
+  EXPECT_EQ(blackInside(), 0) << "after the document went";
+  chart->resize(500, 320);
+  EXPECT_EQ(blackInside(), 0) << "resized";
+}
+
+TEST(AxisLabels, ShowEnoughDigitsAndWholeNumbersWrittenOut) {
+  struct Case {
+    double v, step, min, max;
+    const char* text;
+  } cases[] = {{1000, 200, 0, 1000, "1000"},     // not "1E3"
+               {800, 200, 0, 1000, "800"},
+               {99000, 10000, 0, 99999, "99000"},
+               {1e7, 2e6, 0, 1e7, "1E7"},         // beyond six digits the exponent stays
+               {2.5, 0.5, -8.192, 8.192, "2,5"},
+               {0.001, 0.0005, 0, 0.002, "0,001"},
+               {0, 0, 0, 0, "0"}};
+  Units::SetDecimalSeparator(',');
+  for (const Case& c : cases) EXPECT_EQ(AxisLabelText(c.v, c.step, c.min, c.max), c.text) << c.v;
+  Units::SetDecimalSeparator('.');
+}
+
 TEST_F(ChartTest, TheValueAxisTitleFollowsTheModeOnChannelBOnly) {
   struct Case {
     int channel;

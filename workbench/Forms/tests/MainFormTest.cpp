@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QPushButton>
 
 #include "Application.h"
@@ -51,7 +53,8 @@ TEST_F(MainWindow, AnEmptyRegistryGivesTheDefaults) {
   EXPECT_EQ(View(0).windowTitle().toStdString(), "Канал A");
   EXPECT_EQ(View(1).windowTitle().toStdString(), "Канал B");
   // The maximised channel window's caption follows the title, as in any MDI window.
-  EXPECT_EQ(MainForm->windowTitle().toStdString().rfind(ApplicationTitle(), 0), 0u);
+  EXPECT_EQ(MainForm->windowTitle().toStdString().rfind(MainFormCaption, 0), 0u);
+  EXPECT_NE(std::string(MainFormCaption), ApplicationTitle());
 }
 
 TEST_F(MainWindow, ClosingWritesEverySettingTheWindowKeeps) {
@@ -93,6 +96,33 @@ TEST_F(MainWindow, AHiddenToolBarAndTheCalibrationOptionsComeBackAfterARestart) 
   EXPECT_TRUE(MainForm->SyncBAction->isChecked());
   EXPECT_EQ(MainForm->ActiveView(), &View(1));
   EXPECT_EQ(Stored("ModeToolBar", "Visible"), "0");
+}
+
+TEST_F(MainWindow, TiledChannelWindowsComeBackAtTheirBoundsAfterARestart) {
+  MainForm->WindowTileVertical->trigger();
+  QApplication::processEvents();
+  const QRect bounds[2] = {View(0).geometry(), View(1).geometry()};
+  for (const QRect& b : bounds) ASSERT_GT(b.height(), 100);
+  Restart();
+  QApplication::processEvents();
+  for (int channel = 0; channel < 2; ++channel) {
+    EXPECT_FALSE(View(channel).isMaximized()) << channel;
+    EXPECT_EQ(View(channel).geometry(), bounds[channel]) << channel;
+  }
+  EXPECT_EQ(Stored("theChannel0", "Height"), std::to_string(bounds[0].height()));
+}
+
+TEST_F(MainWindow, TheFileDialogsShowEachFilterDescriptionOnce) {
+  for (QFileDialog* dialog : {MainForm->OpenDialog, MainForm->SaveDialog}) {
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Sigmora files(*.sgm)"))) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("ASCII files(*.txt;*.asc)"))) << shown.join('|').toStdString();
+  }
+  // The patterns still choose the files.
+  EXPECT_TRUE(MainForm->SaveDialog->nameFilters().join(' ').contains(QStringLiteral("(*.asc *.txt)")));
 }
 
 TEST_F(MainWindow, StoredValuesOutsideTheirRangesReadAsZero) {
