@@ -52,17 +52,18 @@ TViewParamsDlg::TViewParamsDlg(QWidget* parent) : TMyBaseForm(QStringLiteral("Vi
 
   CursorTypeGroupBox = new QGroupBox(QStringLiteral("Тип Курсора: "), this);
   PointersListView = new QListWidget(CursorTypeGroupBox);
-  PointersListView->setViewMode(QListView::IconMode);
+  // One picture a row, its caption beside it.
+  PointersListView->setViewMode(QListView::ListMode);
   PointersListView->setMovement(QListView::Static);
   PointersListView->setIconSize(QSize(32, 32));
-  PointersListView->setGridSize(QSize(42, 42));
-  PointersListView->setResizeMode(QListView::Adjust);
-  PointersListView->setWrapping(true);
-  PointersListView->setMinimumSize(3 * 42 + 8, 2 * 42 + 8);
+  PointersListView->setSpacing(1);
+  PointersListView->setUniformItemSizes(true);
+  PointersListView->setMinimumSize(150, PointerPictureCount * 36 + 8);
   PointersListView->setSelectionMode(QAbstractItemView::SingleSelection);
   const QColor listBackground = PointersListView->palette().color(QPalette::Base);
   for (int i = 0; i < PointerPictureCount; ++i) {
-    auto* item = new QListWidgetItem(PointerIcon(i, listBackground), QString(), PointersListView);
+    auto* item = new QListWidgetItem(PointerIcon(i, listBackground), QString::fromUtf8(PointerPictureCaptions[i]),
+                                     PointersListView);
     item->setToolTip(QString::fromUtf8(PointerPictureCaptions[i]));
   }
   auto* cursorType = new QVBoxLayout(CursorTypeGroupBox);

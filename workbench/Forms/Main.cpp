@@ -759,7 +759,11 @@ void TMainForm::CreateChannelView(int channel) {
   view->setWindowTitle(QString::fromStdString(caption));
   ChannelCaptions[channel] = caption;
   view->setProperty("Tag", channel);
+  // Shown at its normal bounds first, so that a maximised window has them to return to.
+  const bool maximized = view->isMaximized();
+  view->setWindowState(view->windowState() & ~Qt::WindowMaximized);
   view->show();
+  if (maximized) view->showMaximized();
   view->OnViewActivate = [this](TChannelView* sender) { ChannelChanged(sender); };
   view->LoadViewParams(ViewParamsSection(channel));
   if (MyIniFile) OpenFileList(channel);
