@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include <QTimer>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -754,6 +755,7 @@ void TMainForm::CreateChannelView(int channel) {
   view->setObjectName(QString::fromUtf8(ChannelViewName) + QString::number(channel));
   MdiArea->addSubWindow(view);
   view->ApplyPlacement();
+  normalBounds_[channel] = view->geometry();
   view->SetDataCollection(std::make_unique<TDataCollection>(channel));
   const std::string caption = std::string(ChannelCaption) + " " + ChannelNames[channel];
   view->setWindowTitle(QString::fromStdString(caption));
@@ -808,6 +810,26 @@ void TMainForm::FormShow() {
   ActivateView(LastView);
   ChannelChanged(ActiveView());
   UpdateCommands();
+  // Until the window is laid out its area is too small for the channel windows' normal
+  // bounds, which a maximised window returns to: they are given again once it is.
+  QTimer::singleShot(0, this, [this] { RestoreNormalBounds(); });
+}
+
+void TMainForm::RestoreNormalBounds() {
+  TChannelView* active = ActiveView();
+  for (int channel = 0; channel < 2; ++channel) {
+    TChannelView* view = ChannelViews[channel];
+    if (!view || view == active) continue;
+    RestoreNormalBounds(*view, normalBounds_[channel]);
+  }
+  if (active) RestoreNormalBounds(*active, normalBounds_[ChannelOf(active)]);
+}
+
+void TMainForm::RestoreNormalBounds(TChannelView& view, const QRect& bounds) {
+  const bool maximized = view.isMaximized();
+  if (maximized) view.showNormal();
+  view.setGeometry(bounds);
+  if (maximized) view.showMaximized();
 }
 
 void TMainForm::DockPanels(QWidget* devicePanel, QWidget* sweepPanel) {

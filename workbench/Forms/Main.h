@@ -296,6 +296,9 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void RestoreNormalBounds();
+  static void RestoreNormalBounds(TChannelView& view, const QRect& bounds);
+  QRect normalBounds_[2];
   void CreateActions();
   void CreateMenus();
   void CreateToolBars();

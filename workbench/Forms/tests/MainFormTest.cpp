@@ -112,6 +112,22 @@ TEST_F(MainWindow, TiledChannelWindowsComeBackAtTheirBoundsAfterARestart) {
   EXPECT_EQ(Stored("theChannel0", "Height"), std::to_string(bounds[0].height()));
 }
 
+TEST_F(MainWindow, AMaximisedChannelWindowLeftForTheOtherKeepsItsNormalBounds) {
+  // Both windows start maximised; activating the other one returns the first to its normal
+  // bounds, which must be the design size, not what the unlaid area gave it.
+  for (int round = 0; round < 2; ++round) {
+    QApplication::processEvents();
+    ASSERT_TRUE(View(0).isMaximized() || View(1).isMaximized());
+    MainForm->MdiArea->setActiveSubWindow(MainForm->ActiveView() == &View(0) ? &View(1) : &View(0));
+    QApplication::processEvents();
+    for (int channel = 0; channel < 2; ++channel) {
+      if (View(channel).isMaximized()) continue;
+      EXPECT_EQ(View(channel).size(), QSize(447, 269)) << "round " << round << " channel " << channel;
+    }
+    Restart();
+  }
+}
+
 TEST_F(MainWindow, TheFileDialogsShowEachFilterDescriptionOnce) {
   for (QFileDialog* dialog : {MainForm->OpenDialog, MainForm->SaveDialog}) {
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
