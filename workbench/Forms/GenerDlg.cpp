@@ -310,7 +310,7 @@ void TBaseGeneratorDlg::FitHeight() {
 // Controls and set.
 
 void TBaseGeneratorDlg::ParamsToControls() {
-  if (!Bound || !Params) return;
+  if (!Bound || !Params || applying_) return;
   TFlagScope reading(reading_);
   SetFrequencyMode(Params->FrequencyMode());
   ShowFrequency(Params->GetRealFrequency());
@@ -327,7 +327,10 @@ void TBaseGeneratorDlg::ControlsToParams() {
 
 void TBaseGeneratorDlg::Apply() {
   if (!Bound || !Params || !Showing() || reading_) return;
-  ControlsToParams();
+  {
+    TFlagScope applying(applying_);
+    ControlsToParams();
+  }
   if (Params) UpdateValueLabels(Params->GetRealFrequency());
 }
 

@@ -187,6 +187,8 @@ class TBaseGeneratorDlg : public TMyBaseForm<QDialog>, public IGeneratorDialog {
   bool modalFlag_ = false;
   // Set while a binding reads the set: nothing goes back into it.
   bool reading_ = false;
+  // Set while the controls write the set: a rebinding it causes does not read them back.
+  bool applying_ = false;
   bool inModalLoop_ = false;
 };
 

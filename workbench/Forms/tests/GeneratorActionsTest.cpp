@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "EnhButtn.h"
 #include "EnhSpinEdit.h"
 #include "GeneratorActions.h"
 #include "StandDlg.h"
@@ -208,6 +209,24 @@ TEST_F(GeneratorActions, ANewSineWithItsFrequencyChangedSavesAndOpensEqual) {
   // The docked dialog shows the opened document.
   EXPECT_EQ(Standard().Params, opened.GetParams());
   EXPECT_DOUBLE_EQ(Standard().FrequencySpinEdit->Value(), 25);
+}
+
+TEST_F(GeneratorActions, SteppingUpThroughADecadeOfADocumentKeepsTheFrequencyGoingUp) {
+  NewAction(0)->trigger();
+  TStandartDlg& dialog = Standard();
+  TGeneratorData& document = *MainForm->CurrentData();
+  QTest::mouseClick(dialog.AutoRangeCheckBox, Qt::LeftButton);
+  ASSERT_TRUE(dialog.AutoRangeCheckBox->isChecked());
+  TypeSpin("95");  // 9.5 kHz
+  ASSERT_EQ(dialog.ItemIndex(), 4);
+  ASSERT_DOUBLE_EQ(document.GetParams()->Frequency(), 9500);
+  // The document regenerates and rebinds the dialog at each step: the decade stays switched.
+  TEnhSpinEdit* spin = dialog.FrequencySpinEdit;
+  QTest::keyClick(spin, Qt::Key_Up);
+  QTest::keyClick(spin, Qt::Key_Up);
+  EXPECT_EQ(dialog.ItemIndex(), 5);
+  EXPECT_NEAR(spin->Value(), 9.7, 1e-9);
+  EXPECT_NEAR(document.GetParams()->Frequency(), 9700, 1e-6);
 }
 
 }  // namespace
