@@ -108,8 +108,11 @@ void TEnhSpinEdit::SetValue(double value) {
   if (!std::isfinite(value)) return;
   double current = 0;
   const bool isNumber = Units::TryStrToFloat(text().toStdString(), current);
-  if (!isNumber || std::fabs(value - current) > 1e-10)
+  if (!isNumber || std::fabs(value - current) > 1e-10) {
     setText(QString::fromStdString(Units::FloatToStr(CheckValue(value))));
+    // A long number written from code shows its leading digits.
+    setCursorPosition(0);
+  }
 }
 
 void TEnhSpinEdit::SetAcceleration(double factor) {
