@@ -309,6 +309,8 @@ void TMainForm::SubModeChanged(TDeviceParams& settings) { SetSubMode(settings.Su
 void TMainForm::SweepParamsChanged(TSweepParams& sweep) {
   TGeneratorData* current = CurrentData();
   TSignalParams* params = current ? current->GetParams() : nullptr;
+  // A sweep edit is an unsaved change of the document; an earlier one stays unsaved.
+  bool modified = current && current->Modified();
   if (params && &params->Sweep() == &sweep) {
     TDeviceParams& settings = current->GetDeviceParams();
     bool changed = false;
@@ -325,15 +327,15 @@ void TMainForm::SweepParamsChanged(TSweepParams& sweep) {
       changed = true;
     }
     copy(settings.Unbalancing(), sweep.Unbalancing(), &TDeviceParams::SetUnbalancing);
-    if (changed) current->SetModified(true);
+    modified = modified || changed;
     if (TChannelView* view = ActiveView()) view->UpdateView();
     TGeneratorChannel* channel = Channel(ChannelOf(ActiveView()) == 0 ? 0 : 1);
     if (changed && channel && channel->GetAppliedParams() == &settings)
       channel->ApplyParams(&settings, SweepMask);
   }
+  if (current) current->SetModified(modified);
   if (DeviceParamsDlg) DeviceParamsDlg->UpdateSyncControls();
   UpdateStatusBar();
-  if (current) current->SetModified(false);
 }
 
 void TMainForm::Calibrate(bool channelA, bool channelB, bool showResults, bool allRanges) {

@@ -2,6 +2,7 @@
 // call record.
 #include <QAction>
 #include <QGroupBox>
+#include <QLabel>
 #include <QTabWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -345,7 +346,23 @@ TEST_F(MainRun, ASweepEditOfThePlayedDocumentSendsTheSweepBlock) {
   MainForm->SweepParamsChanged(sweep);
   EXPECT_EQ(Calls(), std::vector<std::string>{"IoControl 0 0x80000"});
   EXPECT_EQ(document.GetDeviceParams().SweepBand(), sweep.SweepBand());
-  EXPECT_FALSE(document.Modified());
+  EXPECT_TRUE(document.Modified()) << "the edit is unsaved";
+}
+
+TEST_F(MainRun, ASweepEditKeepsTheDocumentsUnsavedStateAndMarksAChange) {
+  TGeneratorData& document = NewDocument();
+  TSweepParams& sweep = document.GetParams()->Sweep();
+  MainForm->SweepParamsChanged(sweep);
+  document.SetModified(true);
+  MainForm->SweepParamsChanged(sweep);
+  EXPECT_TRUE(document.Modified()) << "an unchanged sweep keeps earlier edits unsaved";
+  document.SetModified(false);
+  MainForm->SweepParamsChanged(sweep);
+  EXPECT_FALSE(document.Modified()) << "nothing changed";
+  sweep.SetBaseFrequency(sweep.BaseFrequency() + 1000);
+  MainForm->SweepParamsChanged(sweep);
+  EXPECT_TRUE(document.Modified());
+  EXPECT_EQ(MainForm->StatusPanels[1]->text(), QStringLiteral("Изменен"));
 }
 
 TEST_F(MainRun, TheSweepPanelOfAFreeFormDocumentEditsTheBlockItsChannelPlays) {
