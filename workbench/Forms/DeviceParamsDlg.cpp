@@ -130,6 +130,8 @@ TDeviceParamsDlg::TDeviceParamsDlg(QWidget* parent)
 
   ModeGroup = new QGroupBox(QStringLiteral("Режим: "), content);
   ModeCombo = DropDownList(ModeItems, 6, ModeGroup);
+  // The panel is made wide enough for the longest mode name.
+  ModeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   (new QVBoxLayout(ModeGroup))->addWidget(ModeCombo);
 
   SubModeGroup = new QGroupBox(QStringLiteral("Модификация: "), content);
