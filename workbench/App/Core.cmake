@@ -7,4 +7,4 @@ target_include_directories(workbench_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 korvex_add_test(NAME workbench_settings_tests LABEL workbench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MyIniFileTest.cpp LIBS workbench_core)
 korvex_add_test(NAME workbench_preferences_tests LABEL workbench
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PreferencesTest.cpp LIBS workbench_core)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PreferencesTest.cpp LIBS workbench_core workbench_testing)

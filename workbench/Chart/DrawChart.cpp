@@ -746,18 +746,24 @@ int32_t ButtonOf(Qt::MouseButton b) { return b == Qt::LeftButton ? mbLeft : b ==
 
 }  // namespace
 
+bool TDrawChart::HandToHandler(QMouseEvent* event, int32_t button, bool down) {
+  TMouseHandler* h = Handler(mouseMode_);
+  if (!h) return true;
+  // A press may come without a move before it: the handler takes the event's position.
+  const QPoint pos = event->position().toPoint();
+  h->SetPosition(pos.x(), pos.y());
+  if (down)
+    h->MouseDown(KeyState(event), button);
+  else
+    h->MouseUp(KeyState(event), button);
+  return h->PassToChart();
+}
+
 void TDrawChart::mousePressEvent(QMouseEvent* event) {
   const int32_t button = ButtonOf(event->button());
   if (button < 0) return;
   const QPoint pos = event->position().toPoint();
-  TMouseHandler* h = Handler(mouseMode_);
-  bool pass = true;
-  if (h) {
-    // A press may come without a move before it.
-    h->SetPosition(pos.x(), pos.y());
-    h->MouseDown(KeyState(event), button);
-    pass = h->PassToChart();
-  }
+  const bool pass = HandToHandler(event, button, true);
   if (!pass || drag_ || !plot_.contains(pos)) return;
   if (button == mbLeft && allowZoom_) drag_ = std::make_unique<TDragState>(TDragState{TDragState::Zoom, pos, pos});
   if (button == mbRight && allowPanning_) drag_ = std::make_unique<TDragState>(TDragState{TDragState::Pan, pos, pos});
@@ -767,13 +773,7 @@ void TDrawChart::mouseReleaseEvent(QMouseEvent* event) {
   const int32_t button = ButtonOf(event->button());
   if (button < 0) return;
   const QPoint pos = event->position().toPoint();
-  TMouseHandler* h = Handler(mouseMode_);
-  bool pass = true;
-  if (h) {
-    h->SetPosition(pos.x(), pos.y());
-    h->MouseUp(KeyState(event), button);
-    pass = h->PassToChart();
-  }
+  const bool pass = HandToHandler(event, button, false);
   if (!pass || !drag_) return;
   if (drag_->kind == TDragState::Pan) {
     if (button == mbRight) drag_.reset();

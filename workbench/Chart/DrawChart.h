@@ -126,6 +126,9 @@ class TDrawChart : public QWidget {
  private:
   struct TDragState;
 
+  // A press (down) or release for the mode's handler; whether the chart acts on it too.
+  bool HandToHandler(QMouseEvent* event, int32_t button, bool down);
+
   // The frame: axes, titles, ticks and grid into the background; then the projection.
   void PaintFrame();
   void ChartAfterDraw();

@@ -5,22 +5,14 @@
 
 #include "MyIniFile.h"
 #include "Preferences.h"
-#include "korvex/Registry.h"
+#include "RawSection.h"
 
 namespace workbench {
 namespace {
 
 const std::string kSection = "Software\\ZELVO\\Korvex\\Sigmora2\\Preferences";
 
-std::optional<std::string> Raw(const std::string& name) {
-  auto key = korvex::reg::Key::Open(kSection);
-  if (!key) return std::nullopt;
-  return key->ReadString(name);
-}
-
-void PutRaw(const std::string& name, const std::string& text) {
-  korvex::reg::Key::Create(kSection)->WriteString(name, text);
-}
+const testing::TRawSection raw(kSection);
 
 struct Values {
   bool alwaysGenerateActive, cutToBuffer, showInsertDialog;
@@ -72,11 +64,11 @@ TEST_F(Preferences, AnEmptySectionReadsAsTheDefaultsNotTheCurrentValues) {
 TEST_F(Preferences, WritingStoresEveryValueAsAnIntegerText) {
   TPreferences p = Contrary();
   p.ReadWrite(PreferencesSection, true);
-  EXPECT_EQ(Raw("Always generate active"), "1");
-  EXPECT_EQ(Raw("Cut to bufer"), "1");
-  EXPECT_EQ(Raw("Show insert dialog"), "0");
-  EXPECT_EQ(Raw("Insert type"), "2");
-  EXPECT_EQ(Raw("Generate on change"), "0");
+  EXPECT_EQ(raw.Read("Always generate active"), "1");
+  EXPECT_EQ(raw.Read("Cut to bufer"), "1");
+  EXPECT_EQ(raw.Read("Show insert dialog"), "0");
+  EXPECT_EQ(raw.Read("Insert type"), "2");
+  EXPECT_EQ(raw.Read("Generate on change"), "0");
 
   TPreferences back;
   back.ReadWrite(PreferencesSection, false);
@@ -111,7 +103,7 @@ TEST_F(Preferences, StoredValuesAreReadAsTheirLowByteOrTheirRange) {
   };
   for (const auto& c : cases) {
     korvex::reg::DeleteKeyTree(kSection);
-    PutRaw(c.name, c.stored);
+    raw.Write(c.name, c.stored);
     TPreferences p = Contrary();
     p.ReadWrite(PreferencesSection, false);
     ExpectValues(p, c.expected, std::string(c.name) + " = '" + c.stored + "'");
@@ -119,7 +111,7 @@ TEST_F(Preferences, StoredValuesAreReadAsTheirLowByteOrTheirRange) {
 }
 
 TEST_F(Preferences, WithoutAStoreNothingIsReadOrWritten) {
-  PutRaw("Insert type", "1");
+  raw.Write("Insert type", "1");
   TMyIniFile* store = MyIniFile;
   MyIniFile = nullptr;
   TPreferences p = Contrary();
@@ -128,8 +120,8 @@ TEST_F(Preferences, WithoutAStoreNothingIsReadOrWritten) {
   p.ReadWrite(PreferencesSection, true);
   MyIniFile = store;
   ExpectValues(p, {true, false, false, 2, false}, "no store");
-  EXPECT_EQ(Raw("Insert type"), "1");
-  EXPECT_EQ(Raw("Cut to bufer"), std::nullopt);
+  EXPECT_EQ(raw.Read("Insert type"), "1");
+  EXPECT_EQ(raw.Read("Cut to bufer"), std::nullopt);
 }
 
 }  // namespace

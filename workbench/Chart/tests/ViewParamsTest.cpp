@@ -5,22 +5,14 @@
 
 #include "MyIniFile.h"
 #include "ViewParams.h"
-#include "korvex/Registry.h"
+#include "RawSection.h"
 
 namespace workbench {
 namespace {
 
 const std::string kSection = "Software\\ZELVO\\Korvex\\Sigmora2\\View params 1";
 
-std::optional<std::string> Raw(const std::string& name) {
-  auto key = korvex::reg::Key::Open(kSection);
-  if (!key) return std::nullopt;
-  return key->ReadString(name);
-}
-
-void PutRaw(const std::string& name, const std::string& text) {
-  korvex::reg::Key::Create(kSection)->WriteString(name, text);
-}
+const testing::TRawSection raw(kSection);
 
 struct ViewSettings : ::testing::Test {
   TMyIniFileScope scope;
@@ -53,7 +45,7 @@ TEST_F(ViewSettings, ValuesAreWrittenUnderTheirNames) {
       {"Frozen color", "FF0000"}, {"Non active color", "030201"}, {"View cursors", "1"},
       {"View selection", "0"},    {"View comments", "1"},     {"View filter", "1"},
       {"Cursor index", "3"}};
-  for (const auto& [name, text] : want) EXPECT_EQ(Raw(name), std::optional<std::string>(text)) << name;
+  for (const auto& [name, text] : want) EXPECT_EQ(raw.Read(name), std::optional<std::string>(text)) << name;
   TViewParams back;
   back.ReadWrite(ViewParamsSection(1), false);
   EXPECT_EQ(back.NonActiveColor, RGB(1, 2, 3));
@@ -63,10 +55,10 @@ TEST_F(ViewSettings, ValuesAreWrittenUnderTheirNames) {
 }
 
 TEST_F(ViewSettings, StoredTextsAreReadAsTheStoreGivesThem) {
-  PutRaw("View cursors", "256");    // low byte 0: off
-  PutRaw("View filter", "257");     // low byte 1: on
-  PutRaw("Edit color", "green");    // no hex: the current colour
-  PutRaw("Pen color", "0000FF");
+  raw.Write("View cursors", "256");    // low byte 0: off
+  raw.Write("View filter", "257");     // low byte 1: on
+  raw.Write("Edit color", "green");    // no hex: the current colour
+  raw.Write("Pen color", "0000FF");
   params.ReadWrite(ViewParamsSection(1), false);
   EXPECT_FALSE(params.ShowCursors);
   EXPECT_TRUE(params.EmulateFilter);
