@@ -34,7 +34,7 @@ on standard input, one command a line, one answer line a command.
   unload                      unload it
   list                        the devices; they are @0, @1, ... in the commands below
   next <device>               the device after <device>; next 0 gives the first
-  record <device>             the device's specification record, 112 bytes as hex
+  record <device>             the device's record from GetDeviceSpecificationInfo, 112 bytes as hex
   show <device>               the record's fields in words
   count <device>              the number of handlers attached to the device
   attach <device> <handler>   attach a handler (any number: the driver only compares it)
