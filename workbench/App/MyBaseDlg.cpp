@@ -31,11 +31,12 @@ void TMyBaseDlg::LoadPlacement() {
 void TMyBaseDlg::SavePlacement() {
   if (!MyIniFile) return;
   const std::string section = Section();
+  if (Sizeable()) {
+    MyIniFile->WritePlacement(section, *this);  // the state, then the normal bounds
+    return;
+  }
   MyIniFile->WriteInteger(section, StateName, GetWindowState());
-  if (Sizeable())
-    MyIniFile->WritePlacement(section, *this);
-  else
-    MyIniFile->WritePosition(section, *this);
+  MyIniFile->WritePosition(section, *this);
 }
 
 TBounds TMyBaseDlg::GetBounds() const {

@@ -112,21 +112,21 @@ void InstallQtTranslation(QApplication& app) {
 }
 
 int MainRoutine(TApplication& app) {
-  // 1-2: the splash.
+  // The splash.
   auto splash = std::make_unique<TSplashForm>();
   splash->CenterOnScreen();
   splash->ShowStatus(QString::fromUtf8(StatusInitApplication));
   splash->show();
   Repaint(*splash);
 
-  // 3: the application object's services.
+  // The application object's services.
   korvex::qt::BindMessageBoxes();
   // SIGTERM, SIGINT and SIGHUP close the main window like its close box, so that
   // the board is cleared and its claim released.
   auto closeWatch = korvex::qt::WatchCloseSignals([] { return static_cast<QWidget*>(MainForm); },
                                                   [] { MainForm->close(); });
 
-  // 4-5: the board.
+  // The board.
   splash->ShowStatus(QString::fromUtf8(StatusConfiguration));
   splash->ShowStatus(QString::fromUtf8(StatusTesting));
   CreateGeneratorDevice();
@@ -137,7 +137,7 @@ int MainRoutine(TApplication& app) {
     return 0;
   }
 
-  // 6-7: the forms, the main window first.
+  // The forms, the main window first.
   splash->ShowStatus(QString::fromUtf8(StatusInitForms));
   SetApplicationTitle(WorkbenchTitle);
   CreateForms();
@@ -145,14 +145,14 @@ int MainRoutine(TApplication& app) {
   app.setQuitOnLastWindowClosed(false);
   QObject::connect(MainForm, &TMainForm::Closed, &app, &QCoreApplication::quit);
 
-  // 8: the generators.
+  // The generators.
   splash->ShowStatus(QString::fromUtf8(StatusRegistration));
   CreateGeneratorsDB();
   RegisterStandardGenerators();
   RegisterUserGenerators();
   RegisterFreeFormGenerators();
 
-  // 9-10: the message loop; what escapes it ends the program quietly.
+  // The message loop; what escapes it ends the program quietly.
   FreeSplash(splash);
   try {
     MainForm->show();
