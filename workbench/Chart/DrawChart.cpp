@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "Converters/DataFilters.h"
 #include "Data/DeviceParams.h"
@@ -198,6 +199,23 @@ TDoubleRect ClampedView(const TViewableData& data) {
   return v;
 }
 
+// A window 1/zoom as wide as min .. max about the middle of lo .. hi, slid back inside
+// min .. max where one end sticks out.
+std::pair<double, double> ZoomedWindow(double min, double max, double lo, double hi, double zoom) {
+  const double half = (max - min) / 2;
+  const double c = (lo + hi) / 2;
+  double l = c - half / zoom, h = c + half / zoom;
+  const double w = h - l;
+  if (l < min) {
+    l = min;
+    h = l + w;
+  } else if (h > max) {
+    h = max;
+    l = h - w;
+  }
+  return {l, h};
+}
+
 }  // namespace
 
 void TDrawChart::DataChanged() {
@@ -269,18 +287,7 @@ void TDrawChart::SetHorizontalZoom(double zoom) {
   zoom = std::max(1.0, std::min(zoom, MaxZoom(false)));
   if (!HasSamples() || MaxZoom(false) < zoom) return;
   const TDoubleRect f = data_->GetFullRect(), v = ClampedView(*data_);
-  const double half = (f.Right - f.Left) / 2;
-  const double c = (v.Left + v.Right) / 2;
-  double l = c - half / zoom, r = c + half / zoom;
-  const double w = r - l;
-  if (l < f.Left) {
-    l = f.Left;
-    r = l + w;
-  }
-  if (r > f.Right) {
-    r = f.Right;
-    l = r - w;
-  }
+  const auto [l, r] = ZoomedWindow(f.Left, f.Right, v.Left, v.Right, zoom);
   data_->ViewRect().Left = static_cast<double>(Units::Round(l));
   data_->ViewRect().Right = static_cast<double>(Units::Round(r));
   DataChanged();
@@ -292,17 +299,7 @@ void TDrawChart::SetVerticalZoom(double zoom) {
   zoom = std::max(1.0, std::min(zoom, MaxZoom(true)));
   if (zoom == VerticalZoom() || !HasSamples()) return;
   const TDoubleRect f = data_->GetFullRect(), v = ClampedView(*data_);
-  const double half = (f.Top - f.Bottom) / 2;
-  const double c = (v.Top + v.Bottom) / 2;
-  double lo = c - half / zoom, hi = c + half / zoom;
-  const double h = hi - lo;
-  if (lo < f.Bottom) {
-    lo = f.Bottom;
-    hi = lo + h;
-  } else if (hi > f.Top) {
-    hi = f.Top;
-    lo = hi - h;
-  }
+  const auto [lo, hi] = ZoomedWindow(f.Bottom, f.Top, v.Bottom, v.Top, zoom);
   data_->ViewRect().Bottom = lo;
   data_->ViewRect().Top = hi;
   DataChanged();
