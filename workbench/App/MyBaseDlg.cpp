@@ -22,9 +22,8 @@ void TMyBaseDlg::LoadPlacement() {
     MyIniFile->ReadPlacement(section, *this);
     return;
   }
-  const int32_t stored = MyIniFile->ReadInteger(section, StateName, GetWindowState());
-  if (stored == wsNormal || stored == wsMinimized || stored == wsMaximized)
-    SetWindowState(static_cast<TWindowState>(stored));
+  const TWindowState state = GetWindowState();
+  SetWindowState(StoredState(MyIniFile->ReadInteger(section, StateName, state), state));
   if (GetWindowState() == wsNormal) MyIniFile->ReadPosition(section, *this);
 }
 

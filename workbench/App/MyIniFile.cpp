@@ -121,16 +121,6 @@ void TMyIniFile::WriteFloat(const std::string& section, const std::string& name,
   WriteString(section, name, Units::FloatToStr(value));
 }
 
-namespace {
-
-TWindowState StateFrom(int32_t stored, TWindowState current) {
-  if (stored == wsNormal || stored == wsMinimized || stored == wsMaximized)
-    return static_cast<TWindowState>(stored);
-  return current;  // anything else in the registry is ignored
-}
-
-}  // namespace
-
 void TMyIniFile::ReadPlacement(const std::string& section, TPlacementTarget& form) const {
   const TBounds current = form.GetBounds();
   TBounds stored;
@@ -140,7 +130,7 @@ void TMyIniFile::ReadPlacement(const std::string& section, TPlacementTarget& for
   stored.height = ReadInteger(section, HeightName, current.height);
   if (stored != current) form.SetBounds(stored);
   const TWindowState state = form.GetWindowState();
-  form.SetWindowState(StateFrom(ReadInteger(section, StateName, state), state));
+  form.SetWindowState(StoredState(ReadInteger(section, StateName, state), state));
 }
 
 void TMyIniFile::WritePlacement(const std::string& section, const TPlacementTarget& form) {

@@ -27,6 +27,13 @@ inline constexpr const char* CountName = "Count";
 // Window states as stored.
 enum TWindowState : int32_t { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
+// The stored state when it is one of them; anything else leaves the current one.
+inline TWindowState StoredState(int32_t stored, TWindowState current) {
+  if (stored == wsNormal || stored == wsMinimized || stored == wsMaximized)
+    return static_cast<TWindowState>(stored);
+  return current;
+}
+
 struct TBounds {
   int32_t left = 0, top = 0, width = 0, height = 0;
   bool operator==(const TBounds&) const = default;
