@@ -25,6 +25,17 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   return v && *v ? std::string(v) : fallback;
 }
 
+// The /dev/shm objects of this process's IPC namespace (KORVEX_IPC).
+std::vector<std::filesystem::path> NamespaceObjects() {
+  const std::string prefix =
+      "korvex-" + std::to_string(geteuid()) + "-" + EnvOr("KORVEX_IPC", "") + "-";
+  std::vector<std::filesystem::path> paths;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) paths.push_back(entry.path());
+  return paths;
+}
+
 struct Scratch {
   std::string dir;
   pid_t owner = getpid();
@@ -171,14 +182,8 @@ ProcessResult RunWithoutDisplay(const std::vector<std::string>& argv,
 }
 
 std::vector<std::string> StationObjects() {
-  const std::string prefix =
-      "korvex-" + std::to_string(geteuid()) + "-" + EnvOr("KORVEX_IPC", "") + "-";
   std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) == 0) names.push_back(name);
-  }
+  for (const auto& path : NamespaceObjects()) names.push_back(path.filename().string());
   return names;
 }
 
@@ -290,12 +295,9 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
 
 namespace {
 
-void RemoveNamespaceObjects(const std::string& prefix) {
+void RemoveNamespaceObjects() {
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0)
-      std::filesystem::remove(entry.path(), ec);
-  }
+  for (const auto& path : NamespaceObjects()) std::filesystem::remove(path, ec);
 }
 
 pid_t isolatedChild = -1;
@@ -341,7 +343,6 @@ int RunIsolated(char** argv) {
   ns += '_';
   ns += std::filesystem::path(TempDir()).filename().string().substr(12);
   setenv("KORVEX_IPC", ns.c_str(), 1);
-  const std::string prefix = "korvex-" + std::to_string(geteuid()) + "-" + ns + "-";
   const pid_t parent = getpid();
   setenv("KORVEX_TEST_ISOLATED", std::to_string(parent).c_str(), 1);
   pid_t child = fork();
@@ -359,7 +360,7 @@ int RunIsolated(char** argv) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  RemoveNamespaceObjects(prefix);
+  RemoveNamespaceObjects();
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 1;
