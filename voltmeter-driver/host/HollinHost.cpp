@@ -135,8 +135,6 @@ class Host {
     for (std::string a; in >> a;) args_.push_back(a);
     try {
       return Dispatch(cmd);
-    } catch (const Problem& p) {
-      return {"error " + cmd + ": " + p.what(), false};
     } catch (const std::exception& e) {
       return {"error " + cmd + ": " + e.what(), false};
     }
