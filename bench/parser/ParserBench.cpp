@@ -149,10 +149,10 @@ void CompileParser(benchmark::State& state, std::string text) {
 }
 
 // ---- Hostile texts: as long as the formula edit takes, each compiled or refused within
-// the 50 ms aim.
+// the 25 ms aim.
 
 constexpr std::size_t kEditLimit = 65535;
-constexpr double kAimSeconds = 0.050;
+constexpr double kAimSeconds = 0.025;
 
 std::string Repeat(const std::string& unit, std::size_t total) {
   std::string s;
@@ -213,6 +213,7 @@ std::vector<Hostile> HostileTexts() {
       {"mul-neg", std::string("X").append(Repeat("*-", kEditLimit - 2)).append("X")},
       {"sub-chain", Repeat("A-", kEditLimit - 1).append("A")},
       {"brackets", std::string(kEditLimit / 2, '(').append("A").append(kEditLimit / 2, ')')},
+      {"digits-minus-1000", std::string(kEditLimit - 2000, '1').append(Repeat("-X", 2000))},
       {"div-neg-1000", Run("1.5E-3", "/-", 1000)},
       {"mul-neg-1000", Run("A", "*-", 1000)},
       {"mul-1000", Run("1.5E-3", "*", 1000)},
@@ -288,7 +289,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-34s %14s %14s %14s %14s\n", "case", "ns per item", "vs muparser", "vs C++", "vs 50 ms");
+    std::printf("\n%-34s %14s %14s %14s %14s\n", "case", "ns per item", "vs muparser", "vs C++", "vs 25 ms");
     for (const auto& [name, s] : seconds_) {
       std::string base = name.substr(0, name.rfind('/'));
       if (name.substr(name.rfind('/') + 1) != "parser") continue;

@@ -24,67 +24,73 @@ double StrToDoubleC(const char* text, char** end) {
   return strtod_l(text, end, c);
 }
 
-// [sign] digits [. digits] [E [sign] digits], digits before and after the point optional.
-bool ReadFixedNumber(std::string_view s, double& value) {
+// How far the greedy scan of [sign] digits [. digits] [E [sign] digits] goes from the start of
+// s, and whether the text it took is a number (a lone sign or an "E" without digits is not).
+struct FixedScan {
+  std::size_t end;
+  bool complete;
+};
+
+FixedScan ScanFixedNumber(std::string_view s) {
   std::size_t n = s.size(), i = 0;
-  char buf[64];
-  std::string big;
-  char* out = buf;
-  auto put = [&](char c) {
-    if (big.empty() && out < buf + sizeof buf - 2) {
-      *out++ = c;
-      return;
-    }
-    if (big.empty()) big.assign(buf, out);
-    big.push_back(c);
-  };
-  if (i < n && (s[i] == '+' || s[i] == '-')) put(s[i++]);
-  if (i == n) return false;  // nothing after the sign
-  put('0');
-  while (i < n && IsDigit(s[i])) put(s[i++]);
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i == n) return {i, false};  // nothing after the sign
+  while (i < n && IsDigit(s[i])) ++i;
   if (i < n && s[i] == '.') {
-    put('.');
     ++i;
-    while (i < n && IsDigit(s[i])) put(s[i++]);
+    while (i < n && IsDigit(s[i])) ++i;
   }
   if (i < n && s[i] == 'E') {
-    put('e');
     ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) put(s[i++]);
-    if (i == n || !IsDigit(s[i])) return false;
-    while (i < n && IsDigit(s[i])) put(s[i++]);
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i == n || !IsDigit(s[i])) return {i, false};
+    while (i < n && IsDigit(s[i])) ++i;
   }
-  if (i != n) return false;
-  const char* text;
-  if (big.empty()) {
-    *out = 0;
-    text = buf;
-  } else {
-    text = big.c_str();
-  }
+  return {i, true};
+}
+
+// [sign] digits [. digits] [E [sign] digits], digits before and after the point optional.
+bool ReadFixedNumber(std::string_view s, double& value) {
+  FixedScan scan = ScanFixedNumber(s);
+  if (scan.end != s.size() || !scan.complete) return false;
+  // A "0" after the sign gives the missing digits before the point: "." and "E5" read as 0.
+  std::string text;
+  text.reserve(s.size() + 2);
+  std::size_t sign = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  text.append(s.substr(0, sign)).append(1, '0').append(s.substr(sign));
   char* end = nullptr;
   errno = 0;
-  double v = StrToDoubleC(text, &end);
+  double v = StrToDoubleC(text.c_str(), &end);
   if (std::isinf(v)) return false;  // beyond the range of a double
   value = v;
   return true;
 }
 
-// The locale's conversion; only digits, signs, the exponent letter and the locale's decimal
-// point may appear (no hexadecimal, infinity or not-a-number forms).
-bool ReadLocaleNumber(std::string_view s, double& value) {
-  if (s.empty() || s.size() > 400) return false;
+// Characters the locale's conversion may take: digits, signs, the exponent letter and the
+// locale's decimal point (no hexadecimal, infinity or not-a-number forms). The length of the
+// run of them at the start of s.
+std::size_t LocaleNumberChars(std::string_view s, std::size_t limit) {
   const char* point = std::localeconv()->decimal_point;
   std::size_t pointLen = point ? std::strlen(point) : 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  std::size_t i = 0;
+  while (i < s.size() && i < limit) {
     char c = s[i];
-    if (IsDigit(c) || c == '+' || c == '-' || c == 'E') continue;
-    if (pointLen && s.compare(i, pointLen, point) == 0) {
-      i += pointLen - 1;
-      continue;
+    if (IsDigit(c) || c == '+' || c == '-' || c == 'E') {
+      ++i;
+    } else if (pointLen && s.compare(i, pointLen, point) == 0) {
+      i += pointLen;
+    } else {
+      break;
     }
-    return false;
   }
+  return i;
+}
+
+constexpr std::size_t kLocaleNumberMax = 400;
+
+bool ReadLocaleNumber(std::string_view s, double& value) {
+  if (s.empty() || s.size() > kLocaleNumberMax) return false;
+  if (LocaleNumberChars(s, s.size()) != s.size()) return false;
   std::string text(s);
   char* end = nullptr;
   errno = 0;
@@ -93,6 +99,14 @@ bool ReadLocaleNumber(std::string_view s, double& value) {
   if (std::isinf(v)) return false;
   value = v;
   return true;
+}
+
+// The longest start of s that the locale's conversion takes as a number, or 0.
+std::size_t LocaleNumberPrefix(std::string_view s) {
+  std::string text(s.substr(0, LocaleNumberChars(s, kLocaleNumberMax + 1)));
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return static_cast<std::size_t>(end - text.c_str());
 }
 
 // Shapes a span of the text can have.
@@ -218,6 +232,7 @@ class Checker {
     for (int i = 0; i < n_; ++i)
       if (s_[i] == ArgumentSeparator) occ_.push_back(i);
     occStart_[kSepIndex + 1] = static_cast<int>(occ_.size());
+    numberEnd_.assign(static_cast<std::size_t>(n_) + 1, -1);
     table_.assign(256, -1);
     infos_.reserve(128);
   }
@@ -233,7 +248,12 @@ class Checker {
     return CheckTerm(inner);
   }
 
-  bool CheckNumber(std::string_view s, double& value) const {
+  // s lies within the formula text. A number is read only up to where the number reader's scan
+  // from its first character stops, so that a long run of digits costs its length once, not
+  // once for every span that starts with it.
+  bool CheckNumber(std::string_view s, double& value) {
+    Span sp = SpanOf(s);
+    if (sp.e > NumberEnd(sp.b)) return false;
     return Parser::CheckNumber(s, fixed_, value);
   }
 
@@ -348,6 +368,19 @@ class Checker {
   }
 
   // ---- Spans ----
+
+  // The end of the longest number that can start at b.
+  int NumberEnd(int b) {
+    int& end = numberEnd_[static_cast<std::size_t>(b)];
+    if (end < 0) {
+      std::string_view rest = s_.substr(static_cast<std::size_t>(b));
+      std::size_t len = fixed_ ? ScanFixedNumber(rest).end : LocaleNumberPrefix(rest);
+      if (rest.starts_with("PI")) len = std::max<std::size_t>(len, 2);
+      if (rest.starts_with("-PI")) len = std::max<std::size_t>(len, 3);
+      end = b + static_cast<int>(len);
+    }
+    return end;
+  }
 
   std::string_view Text(int b, int e) const { return s_.substr(b, e - b); }
   std::string_view Text(Span sp) const { return Text(sp.b, sp.e); }
@@ -602,6 +635,7 @@ class Checker {
   int* depth_;
   int* closeBelow_;
   int* firstParen_;
+  std::vector<int> numberEnd_;  // by start position; -1 until asked
   std::vector<int> occ_;  // operator positions, by operator; then the argument separators
   int occStart_[OpCount + 2];
   std::vector<int32_t> table_;

@@ -303,6 +303,37 @@ TEST_F(Compiler, LongOperatorRunsAreRefusedAsTooComplex) {
   EXPECT_EQ(p.Operations().Count(), 31u + 32u * 15u);
 }
 
+TEST_F(Compiler, NumbersReadAloneWhereALongerTextStartsWithThem) {
+  // Each operand is read as a whole, however long the text after it: a long run of digits
+  // before many operators reads the same as a short one.
+  const std::string zeros(60000, '0');
+  struct Case {
+    std::string formula;
+    double value;
+  } cases[] = {
+      {"2E3-1", 1999},      {"1E-3-1", -0.999},        {"1E+2+1", 101},
+      {"E5-1", -1},         {".5-X", -2.5},            {"5.-X", 2},
+      {"PI-PI", 0},         {"-PI+PI", 0},             {"2^1E1", 1024},
+      {zeros + "1-X", -2},  {zeros + "1E-0-X-X", -5},  {"X^" + zeros + "2", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula.substr(0, 12));
+    ASSERT_TRUE(p.SetExpressionText(c.formula));
+    EXPECT_DOUBLE_EQ(static_cast<double>(p.Value()), c.value);
+  }
+  // Beyond a double: no number, wherever the text goes on.
+  const std::string ones(63535, '1');
+  std::string chain;
+  for (int i = 0; i < 999; ++i) chain += "-X";
+  EXPECT_EQ(Message(ones + chain + "-X"), "Error parsing expression:\r" + ones + chain + "\rX");
+  EXPECT_EQ(Message(std::string(400, '1') + "-X"), "Error parsing expression:\r" + std::string(400, '1') + "\rX");
+  // The locale's conversion takes at most 400 characters.
+  p.SetPascalNumberformat(false);
+  ASSERT_TRUE(p.SetExpressionText(std::string(399, '0') + "1-X-X"));
+  EXPECT_EQ(p.Value(), -5);
+  EXPECT_EQ(Message(std::string(400, '0') + "1-X"), "Error parsing expression:\r" + std::string(400, '0') + "1\rX");
+}
+
 TEST_F(Compiler, FailedCompileLeavesNothing) {
   ASSERT_TRUE(p.SetExpressionText("A+1"));
   EXPECT_THROW(p.SetExpressionText("A+"), ESyntaxError);
