@@ -259,8 +259,8 @@ void TUserGeneratorDlg::ApplyButtonClick() {
   double* s = samples.Doubles();
   for (int64_t i = i0; i <= i1; ++i) {
     Parser.SetT((document->IndexToTime(i) - t0) * factor);
-    Parser.SetY((s[i] - L) / K);
-    s[i] = static_cast<double>(Parser.Value() * K + L);
+    Parser.SetY(RawOfOutput(s[i], K, L));
+    s[i] = OutputOfRaw(Parser.Value(), K, L);
   }
   document->OnSamplesSupplied()(this, samples);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Units/FloatChecks.h"
 
@@ -57,7 +58,7 @@ void TUserGenerator::Generate(Units::TData& buffer) {
   const double scale = p.GetScale();
   const double level = p.GetLevel();
   // Output k lies at k / m of the period: raw sample floor(k n / m) holds there.
-  for (uint64_t k = 0; k < m; ++k) out[k] = scale * r[k * n / m] + level;
+  for (uint64_t k = 0; k < m; ++k) out[k] = OutputOfRaw(r[k * n / m], scale, level);
 }
 
 void TUserGenerator::StoreSamples(int32_t startIndex, int32_t count, const Units::TData& samples,
@@ -69,20 +70,25 @@ void TUserGenerator::StoreSamples(int32_t startIndex, int32_t count, const Units
   const int64_t m = RoundCount((1.0L / p.Frequency()) / dt);
   const int64_t r0 = RoundCount(p.GetStartTime() / dt);
   KORVEX_ASSERT(m >= 0 && m <= static_cast<int64_t>(p.Raw().GetMaxCount()));
+  // The raw values first: one that does not fit a double leaves the set as it was.
+  const int64_t available = static_cast<int64_t>(samples.Count()) - startIndex;
+  const bool stores = startIndex >= 0 && available > 0 && m > r0;
+  const int64_t k1 = stores ? std::min<int64_t>({m - r0, count, available}) : 0;
+  const int64_t k2 = stores ? std::min<int64_t>({count - k1, r0, available - k1}) : 0;
+  std::vector<double> values(static_cast<size_t>(k1 + k2));
+  const double* d = stores ? samples.Doubles() + startIndex : nullptr;
+  const double scale = p.GetScale();
+  const double level = p.GetLevel();
+  for (size_t j = 0; j < values.size(); ++j) values[j] = RawOfOutput(d[j], scale, level);
+
   p.DeviceParams().AssignState(*DeviceParams());
   Units::TData& raw = p.Raw();
   raw.SetCount(static_cast<uint32_t>(m));
-
-  const int64_t available = static_cast<int64_t>(samples.Count()) - startIndex;
-  if (startIndex < 0 || available <= 0 || m <= r0) return;
-  const double* d = samples.Doubles() + startIndex;
+  if (!stores) return;
+  // From the phase of the window's start on, wrapping round to the period's start.
   double* out = raw.Doubles();
-  const double scale = p.GetScale();
-  const double level = p.GetLevel();
-  const int64_t k1 = std::min<int64_t>({m - r0, count, available});
-  for (int64_t j = 0; j < k1; ++j) out[r0 + j] = (d[j] - level) / scale;
-  const int64_t k2 = std::min<int64_t>({count - k1, r0, available - k1});
-  for (int64_t j = 0; j < k2; ++j) out[j] = (d[k1 + j] - level) / scale;
+  std::copy_n(values.begin(), k1, out + r0);
+  std::copy_n(values.begin() + k1, k2, out);
 }
 
 }  // namespace workbench

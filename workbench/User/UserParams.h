@@ -14,11 +14,13 @@
 // settings of the last store, owned. Assign takes only another TUserParams (EConvertError).
 // Stream form: the base part with the two fields, the 48-byte settings record, then the raw
 // buffer (uint32 count, count doubles). Call RegisterUserParamsClasses() at start-up.
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "Data/DeviceParams.h"
 #include "Reposit/SignalParams.h"
+#include "Units/Exceptions.h"
 
 namespace workbench {
 
@@ -64,5 +66,22 @@ class TUserParams : public TSignalParams {
 
 void RegisterUserParamsClasses();
 void UnRegisterUserParamsClasses();
+
+// v as a double; EOverflow when it lies beyond a double's range.
+inline double NarrowChecked(long double v) {
+  const double d = static_cast<double>(v);
+  if (std::isinf(d) && !std::isinf(v)) throw Units::EOverflow();
+  return d;
+}
+
+// The output of a raw value, scale x raw + level, and the raw value of an output,
+// (output - level) / scale, computed in extended precision; a result that does not fit a
+// double is EOverflow, so that no infinite sample is made or stored.
+inline double OutputOfRaw(long double raw, long double scale, long double level) {
+  return NarrowChecked(scale * raw + level);
+}
+inline double RawOfOutput(long double output, long double scale, long double level) {
+  return NarrowChecked((output - level) / scale);
+}
 
 }  // namespace workbench

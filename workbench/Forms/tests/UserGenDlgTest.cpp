@@ -186,6 +186,40 @@ TEST_F(UserFormula, ACompileErrorShowsTheCompilersTextAndPutsTheCaretThereChangi
   EXPECT_EQ(History(), QStringList{"SIN(T)+*2"});
 }
 
+TEST_F(UserFormula, AResultBeyondADoubleIsAnOverflowAndChangesNothing) {
+  const std::vector<double> before = Samples();
+  struct Case {
+    const char* formula;
+    double scale, level;
+  } cases[] = {
+      {"1E308", 5, 0},                     // 500 %, the scale's maximum
+      {"-1E308", 5, 0},
+      {"1.5E308", 1.5, 0},
+      {"1.7976931348623157E308", 1.01, 16},  // the largest double
+      {"Y+1.79E308", 1.01, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    set->SetScale(c.scale);
+    set->SetLevel(c.level);
+    const std::vector<double> shown = Samples();
+    const auto steps = doc->UndoList().Count();
+    boxes.Clear();
+    EXPECT_EQ(Apply(c.formula, Time(1), Time(9)), shown);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, "Floating point overflow");
+    EXPECT_EQ(doc->UndoList().Count(), steps);
+  }
+  // What fits is applied.
+  set->SetScale(1);
+  set->SetLevel(0);
+  boxes.Clear();
+  const std::vector<double> after = Apply("1.7976931348623157E308", Time(1), Time(9));
+  EXPECT_TRUE(boxes.Requests().empty());
+  for (int64_t i = 1; i <= 9; ++i) ASSERT_EQ(after[static_cast<size_t>(i)], 1.7976931348623157E308) << i;
+  EXPECT_EQ(after[10], before[10]);
+}
+
 TEST(FormulaErrorPosition, PointsAtTheFailingPart) {
   struct Case {
     const char* formula;

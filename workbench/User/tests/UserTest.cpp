@@ -178,6 +178,57 @@ TEST_F(User, StoringFewerSamplesThanAPeriodKeepsTheRest) {
   EXPECT_EQ(params.Raw().Doubles()[0], 100);
 }
 
+TEST_F(User, AValueBeyondADoubleIsAnOverflowAndLeavesTheSetAsItWas) {
+  constexpr double Max = 1.7976931348623157e308;
+  // Period 40 ns; two samples supplied over the 40 ns window.
+  params.SetFrequency(25000000);
+  params.SetWholePeriod(false);
+  params.SetLength(40e-9);
+  channel.SetFilter(3);
+  Bind();
+  struct Case {
+    double scale, level;
+    std::vector<double> values;
+  } made[] = {  // raw values whose output, scale x raw + level, lies beyond
+      {5, 0, {1, 1e308}},  // 500 %, the scale's maximum
+      {5, 0, {-1e308, 1}},
+      {1.01, -16, {-Max, 0}},
+  }, stored[] = {  // outputs whose raw value, (output - level) / scale, lies beyond
+      {0.01, 16, {1e307, 0}},  // 1 %, the scale's minimum
+      {0.01, 0, {0, -1e307}},
+      {0.5, 0, {Max, 0}},
+  };
+  for (const Case& c : made) {
+    SCOPED_TRACE(c.values[1]);
+    params.SetScale(c.scale);
+    params.SetLevel(c.level);
+    Fill(params.Raw(), c.values);
+    Units::TData buffer;
+    buffer.SetCount(2);
+    EXPECT_THROW(gen.Generate(buffer), Units::EOverflow);
+  }
+  for (const Case& c : stored) {
+    SCOPED_TRACE(c.values[1]);
+    params.SetScale(c.scale);
+    params.SetLevel(c.level);
+    Fill(params.Raw(), {1, 2});
+    params.DeviceParams().SetFilter(1);
+    Units::TData data;
+    Fill(data, c.values);
+    EXPECT_THROW(gen.StoreSamples(0, 2, data, 1), Units::EOverflow);
+    EXPECT_EQ(Values(params.Raw()), (std::vector<double>{1, 2}));
+    EXPECT_EQ(params.DeviceParams().Filter(), 1);
+  }
+  // The largest double with the level on top still fits.
+  params.SetScale(1);
+  params.SetLevel(16);
+  Fill(params.Raw(), {Max});
+  Units::TData buffer;
+  buffer.SetCount(1);
+  gen.Generate(buffer);
+  EXPECT_EQ(buffer.Doubles()[0], Max);
+}
+
 TEST_F(User, LevelKeepsItsPlaceInItsRangeOnAModeChange) {
   params.SetLevel(-8);  // 25 % of -16..16
   params.SetScale(3);
