@@ -270,13 +270,10 @@ void TUserGeneratorDlg::HistoryComboChange(int index) {
 }
 
 void TUserGeneratorDlg::ParserParserError(const std::exception& error) {
-  std::string detail = error.what();
-  std::string shown;
-  for (char c : detail) shown += c == '\r' ? std::string("\n\r") : std::string(1, c);
-  korvex::ShowMessageBox(std::string(InvalidExpressionText) + "\n\r" + shown, ErrorCaption, korvex::MbButtons::Ok,
-                         korvex::MbIcon::Error);
+  // The compiler's own text only tells where the caret goes.
+  korvex::ShowMessageBox(InvalidExpressionText, ErrorCaption, korvex::MbButtons::Ok, korvex::MbIcon::Error);
   FunctionEdit->setFocus();
-  FunctionEdit->setCursorPosition(FormulaErrorPosition(FunctionEdit->text().toStdString(), detail));
+  FunctionEdit->setCursorPosition(FormulaErrorPosition(FunctionEdit->text().toStdString(), error.what()));
 }
 
 bool TUserGeneratorDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -10,9 +10,9 @@
 //
 // The new samples go to the document's OnSamplesSupplied (the main window stores them into
 // the set, regenerates and records the undo step). A formula that does not compile shows
-// the compiler's text and puts the caret where it failed; it, and an empty formula, change
-// nothing, and so does a result beyond a double's range (EOverflow). The history takes
-// each formula once (exact text, letter case included).
+// "Введено неверное выражение" and puts the caret where it failed; it, and an empty
+// formula, change nothing, and so does a result beyond a double's range (EOverflow). The
+// history takes each formula once (exact text, letter case included).
 #include <QString>
 #include <cstdint>
 #include <string>

@@ -170,20 +170,35 @@ TEST_F(UserFormula, InsertPutsTheFunctionAtTheCaretWithTheCaretInItsBrackets) {
   EXPECT_EQ(dlg->FunctionEdit->cursorPosition(), 4);
 }
 
-TEST_F(UserFormula, ACompileErrorShowsTheCompilersTextAndPutsTheCaretThereChangingNothing) {
+TEST_F(UserFormula, ACompileErrorShowsTheInvalidExpressionTextAloneAndPutsTheCaretThereChangingNothing) {
   const std::vector<double> before = Samples();
-  EXPECT_EQ(Apply("SIN(T)+*2", Time(1), Time(9)), before);
-  ASSERT_EQ(boxes.Requests().size(), 1u);
-  const korvex::MessageBoxRequest box = boxes.Requests()[0];
-  EXPECT_EQ(box.text, "Введено неверное выражение\n\rError parsing expression:\n\rSIN(T)+\n\r2");
-  EXPECT_EQ(box.caption, "Ошибка");
-  EXPECT_EQ(dlg->FunctionEdit->cursorPosition(), 7);
-  EXPECT_EQ(doc->UndoList().Count(), 1);
+  struct Case {
+    std::string formula;
+    int caret;
+  } cases[] = {
+      {"SIN(T)+*2", 7},                  // two sides that do not join
+      {"1+FOO(T)", 1},                   // a term of no shape beside an operator
+      {"2 * T", 1},                      // a blank
+      {"2*(SIN(T)", 2},                  // a bracket without its pair
+      {"T" + std::string(3000, '-') + "T", 3002},  // too complex
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula.substr(0, 12));
+    boxes.Clear();
+    EXPECT_EQ(Apply(QString::fromStdString(c.formula), Time(1), Time(9)), before);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    const korvex::MessageBoxRequest box = boxes.Requests()[0];
+    EXPECT_EQ(box.text, "Введено неверное выражение");
+    EXPECT_EQ(box.caption, "Ошибка");
+    EXPECT_EQ(dlg->FunctionEdit->cursorPosition(), c.caret);
+    EXPECT_EQ(doc->UndoList().Count(), 1);
+  }
 
   // An empty formula changes nothing and asks nothing.
+  boxes.Clear();
   EXPECT_EQ(Apply("", Time(1), Time(9)), before);
-  EXPECT_EQ(boxes.Requests().size(), 1u);
-  EXPECT_EQ(History(), QStringList{"SIN(T)+*2"});
+  EXPECT_TRUE(boxes.Requests().empty());
+  EXPECT_EQ(History().size(), static_cast<int>(std::size(cases)));
 }
 
 TEST_F(UserFormula, AResultBeyondADoubleIsAnOverflowAndChangesNothing) {
