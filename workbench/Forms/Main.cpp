@@ -598,7 +598,8 @@ void TMainForm::BuildFileFilters() {
   SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
   OpenDialog->setNameFilters(filters(openFilter_));
   SaveDialog->setNameFilters(filters(saveFilter_));
-  OpenDialog->setDefaultSuffix(QString::fromStdString(ext));
+  // Only a saved name gets the suffix: an opened one is the name of a file as it stands
+  // (text files need none).
   SaveDialog->setDefaultSuffix(QString::fromStdString(ext));
 }
 
