@@ -95,6 +95,8 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void LoadSaveToolBar(bool save, int index);
   // The tool bars in the order and rows their stored bounds give.
   void ArrangeToolBars();
+  // The tool bar area's own menu: the View menu's show/hide items of the tool bars.
+  QMenu* createPopupMenu() override;
 
   TChannelView* ActiveView() const;
   TGeneratorData* CurrentData() const;
@@ -309,6 +311,9 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void FitFirstStart();
   // The tool bar's bounds within the tool bar area, as stored.
   TBounds ToolBarBounds(int index) const;
+  // The show/hide actions of the tool bars by tag, and in the order the menus list them.
+  std::array<QAction*, 4> ToolBarActions() const;
+  std::array<QAction*, 4> ToolBarMenuActions() const;
   void TileWindows(bool horizontal);
   void ArrangeIcons();
   void BindDocument(TGeneratorData& document);
