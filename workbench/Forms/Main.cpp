@@ -151,7 +151,8 @@ TMainForm::TMainForm(QWidget* parent) : TMyBaseForm(QStringLiteral("MainForm"), 
   LoadSaveSettings(false);
   korvex::SetHelpFile(HelpFileName);
 
-  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommands(); });
+  ClipboardChanged();
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
   connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
     if (auto* view = dynamic_cast<TChannelView*>(window)) Guarded([view] { view->FormActivate(); });
   });

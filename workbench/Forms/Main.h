@@ -150,6 +150,8 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void MouseModeExecute(int mode);
   // The selection as a document on the clipboard (nothing without a selection).
   void CopySelectionToClipboard(TGeneratorData& document);
+  // Learns whether the clipboard now offers a document (run on every clipboard change).
+  void ClipboardChanged();
   void RedrawActiveChart();
 
   // Run, modes and calibration (MainRun.cpp).
@@ -333,6 +335,8 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   std::array<TBounds, 4> toolBarBounds_{};
   std::array<bool, 4> toolBarVisible_{true, true, true, true};
   bool firstShow_ = true;
+  // The clipboard offers ClipboardFormat, as learned at its last change.
+  bool clipboardHasDocument_ = false;
   bool destroyed_ = false;
   // A run or calibration is under way (its boxes run nested event loops).
   bool actionRunning_ = false;
