@@ -51,8 +51,8 @@ class MainEdit : public Workbench {
     return data && data->hasFormat(QString::fromUtf8(ClipboardFormatName));
   }
 
-  static void PutOnClipboard(const std::vector<uint8_t>& bytes) {
-    auto* data = new QMimeData;
+  // The bytes as the document block of the clipboard's new content.
+  static void PutOnClipboard(const std::vector<uint8_t>& bytes, QMimeData* data = new QMimeData) {
     data->setData(QString::fromUtf8(ClipboardFormatName),
                   QByteArray(reinterpret_cast<const char*>(bytes.data()),
                              static_cast<qsizetype>(bytes.size())));
@@ -281,13 +281,12 @@ TEST_F(MainEdit, CommandsNeverAskTheClipboardOwnerWhichIsAskedOncePerChangeAndOn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offered);
     QPointer<TOwnedElsewhere> offer = new TOwnedElsewhere;
-    if (c.document)
-      offer->setData(QString::fromUtf8(ClipboardFormatName),
-                     QByteArray(reinterpret_cast<const char*>(part.data()),
-                                static_cast<qsizetype>(part.size())));
-    else
+    if (c.document) {
+      PutOnClipboard(part, offer);
+    } else {
       offer->setText(QStringLiteral("text"));
-    QApplication::clipboard()->setMimeData(offer);
+      QApplication::clipboard()->setMimeData(offer);
+    }
     EXPECT_LE(offer->Asks, 1);
     EXPECT_EQ(MainForm->EditPaste->isEnabled(), c.document);
     offer->Asks = 0;
@@ -297,10 +296,7 @@ TEST_F(MainEdit, CommandsNeverAskTheClipboardOwnerWhichIsAskedOncePerChangeAndOn
   }
   // A paste asks for the block once.
   QPointer<TOwnedElsewhere> offer = new TOwnedElsewhere;
-  offer->setData(QString::fromUtf8(ClipboardFormatName),
-                 QByteArray(reinterpret_cast<const char*>(part.data()),
-                            static_cast<qsizetype>(part.size())));
-  QApplication::clipboard()->setMimeData(offer);
+  PutOnClipboard(part, offer);
   TGeneratorData& target = NewDocument();
   offer->Asks = 0;
   Press("Ctrl+V");
