@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
   if (server && !server->Display().empty()) {
     setenv("DISPLAY", server->Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // A session of its own: no desktop bus of the caller's is reached.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   } else {
     unsetenv("DISPLAY");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,6 +1,6 @@
 #include <QAction>
-#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -116,14 +116,18 @@ TEST_F(Files, ATextFileWithoutAnExtensionOpensByItsTypedNameAndOnlySavingAddsThe
   std::ofstream(Path("noext")) << "0;0\r\n0.0005;1\r\n0.001;0\r\n";
   // Should the dialog answer the name with a box of its own, the box and the dialog go.
   std::string refused;
-  OnNextModal([&refused, path = Path("noext")](QWidget* modal) {
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&refused] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      refused = box->text().toStdString();
+      box->reject();
+    }
+  });
+  watch.start();
+  OnNextModal([path = Path("noext")](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    OnNextModal([&refused](QWidget* box) {
-      if (qobject_cast<QFileDialog*>(box)) return;
-      refused = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text().toStdString();
-      static_cast<QDialog*>(box)->reject();
-    });
     if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path));
     static_cast<QDialog*>(dialog)->accept();
