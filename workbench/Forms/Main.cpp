@@ -151,7 +151,8 @@ TMainForm::TMainForm(QWidget* parent) : TMyBaseForm(QStringLiteral("MainForm"), 
   LoadSaveSettings(false);
   korvex::SetHelpFile(HelpFileName);
 
-  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommands(); });
+  ClipboardChanged();
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ClipboardChanged(); });
   connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
     if (auto* view = dynamic_cast<TChannelView*>(window)) Guarded([view] { view->FormActivate(); });
   });
@@ -429,6 +430,11 @@ void TMainForm::CreateToolBars() {
     toolBar->setIconSize(QSize(16, 16));
     toolBar->setMinimumWidth(DesignToolBarBounds[index].width);
     toolBarBounds_[index] = DesignToolBarBounds[index];
+    // The mark follows the bar whatever shows or hides it.
+    connect(toolBar, &QToolBar::visibilityChanged, this, [this, toolBar, index] {
+      toolBarVisible_[index] = !toolBar->isHidden();
+      ToolBarActions()[index]->setChecked(toolBarVisible_[index]);
+    });
   };
   bar(StandartToolBar, tbStandart);
   bar(AcquisitionToolBar, tbAcquisition);
@@ -534,10 +540,7 @@ void TMainForm::CreateMenus() {
   ItemFor(modes, ModeSelecetAction, "&Выделения");
   ItemFor(modes, ModeDrawAction, "&Рисования");
   QMenu* toolBars = view->addMenu(Text("&Панель инструментов"));
-  toolBars->addAction(ViewTBStandart);
-  toolBars->addAction(ViewTBModes);
-  toolBars->addAction(ViewTBOperations);
-  toolBars->addAction(ViewTBGenerators);
+  for (QAction* action : ToolBarMenuActions()) toolBars->addAction(action);
   view->addAction(ViewToolsAction);
   view->addAction(ViewStatusBarAction);
 
@@ -598,7 +601,8 @@ void TMainForm::BuildFileFilters() {
   SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
   OpenDialog->setNameFilters(filters(openFilter_));
   SaveDialog->setNameFilters(filters(saveFilter_));
-  OpenDialog->setDefaultSuffix(QString::fromStdString(ext));
+  // Only a saved name gets the suffix: an opened one is the name of a file as it stands
+  // (text files need none).
   SaveDialog->setDefaultSuffix(QString::fromStdString(ext));
 }
 
@@ -695,7 +699,23 @@ void TMainForm::LoadSaveToolBar(bool save, int index) {
   toolBarVisible_[index] = ini->ReadBool(section, VisibleName, !toolBar->isHidden());
 }
 
+std::array<QAction*, 4> TMainForm::ToolBarActions() const {
+  return {ViewTBStandart, ViewTBOperations, ViewTBGenerators, ViewTBModes};
+}
+
+std::array<QAction*, 4> TMainForm::ToolBarMenuActions() const {
+  return {ViewTBStandart, ViewTBModes, ViewTBOperations, ViewTBGenerators};
+}
+
+QMenu* TMainForm::createPopupMenu() {
+  auto* menu = new QMenu(this);
+  for (QAction* action : ToolBarMenuActions()) menu->addAction(action);
+  return menu;
+}
+
 void TMainForm::ArrangeToolBars() {
+  // Taking the bars out hides them: what each shows is kept aside.
+  const std::array<bool, 4> visible = toolBarVisible_;
   std::array<int, 4> order = {0, 1, 2, 3};
   std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
     const TBounds& x = toolBarBounds_[a];
@@ -716,10 +736,10 @@ void TMainForm::ArrangeToolBars() {
       rowHeight = std::max(1, b.height);
     }
     addToolBar(Qt::TopToolBarArea, ToolBars[i]);
-    ToolBars[i]->setVisible(toolBarVisible_[i]);
+    ToolBars[i]->setVisible(visible[i]);
   }
-  QAction* toolBarActions[4] = {ViewTBStandart, ViewTBOperations, ViewTBGenerators, ViewTBModes};
-  for (int i = 0; i < 4; ++i) toolBarActions[i]->setChecked(toolBarVisible_[i]);
+  toolBarVisible_ = visible;
+  for (int i = 0; i < 4; ++i) ToolBarActions()[i]->setChecked(visible[i]);
 }
 
 // Channel windows.

@@ -95,6 +95,8 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void LoadSaveToolBar(bool save, int index);
   // The tool bars in the order and rows their stored bounds give.
   void ArrangeToolBars();
+  // The tool bar area's own menu: the View menu's show/hide items of the tool bars.
+  QMenu* createPopupMenu() override;
 
   TChannelView* ActiveView() const;
   TGeneratorData* CurrentData() const;
@@ -148,6 +150,8 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void MouseModeExecute(int mode);
   // The selection as a document on the clipboard (nothing without a selection).
   void CopySelectionToClipboard(TGeneratorData& document);
+  // Learns whether the clipboard now offers a document (run on every clipboard change).
+  void ClipboardChanged();
   void RedrawActiveChart();
 
   // Run, modes and calibration (MainRun.cpp).
@@ -309,6 +313,9 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void FitFirstStart();
   // The tool bar's bounds within the tool bar area, as stored.
   TBounds ToolBarBounds(int index) const;
+  // The show/hide actions of the tool bars by tag, and in the order the menus list them.
+  std::array<QAction*, 4> ToolBarActions() const;
+  std::array<QAction*, 4> ToolBarMenuActions() const;
   void TileWindows(bool horizontal);
   void ArrangeIcons();
   void BindDocument(TGeneratorData& document);
@@ -328,6 +335,8 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   std::array<TBounds, 4> toolBarBounds_{};
   std::array<bool, 4> toolBarVisible_{true, true, true, true};
   bool firstShow_ = true;
+  // The clipboard offers ClipboardFormat, as learned at its last change.
+  bool clipboardHasDocument_ = false;
   bool destroyed_ = false;
   // A run or calibration is under way (its boxes run nested event loops).
   bool actionRunning_ = false;

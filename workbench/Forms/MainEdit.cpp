@@ -119,8 +119,8 @@ void TMainForm::EditCutExecute() {
 
 void TMainForm::EditPasteExecute() {
   TGeneratorData* current = CurrentData();
-  const QMimeData* data = ClipboardData();
-  if (!current || !data || !data->hasFormat(ClipboardFormat)) return;
+  const QMimeData* data = clipboardHasDocument_ ? ClipboardData() : nullptr;
+  if (!current || !data) return;
   const QByteArray block = data->data(ClipboardFormat);
   std::unique_ptr<TGeneratorData> pasted = DocumentFromBytes(
       std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(block.constData()),
@@ -190,6 +190,14 @@ void TMainForm::MouseModeExecute(int mode) {
   UpdateCommands();
 }
 
+void TMainForm::ClipboardChanged() {
+  // Another program's content is asked about once per change and the answer kept: its
+  // owner may answer late or never, and the commands must not wait for it.
+  const QMimeData* data = ClipboardData();
+  clipboardHasDocument_ = data && data->hasFormat(ClipboardFormat);
+  UpdateCommands();
+}
+
 void TMainForm::UpdateCommands() {
   if (!ChannelViews[0] || !ChannelViews[1]) return;
   RunAAction->setEnabled(ChannelViews[0]->GetActiveIndex() >= 0);
@@ -210,9 +218,7 @@ void TMainForm::UpdateCommands() {
   }
   EditCut->setEnabled(has && current->CanDo(CutTag) && current->HasSelection());
   EditCopy->setEnabled(has && current->CanDo(CopyTag) && current->HasSelection());
-  const QMimeData* clipboard = ClipboardData();
-  EditPaste->setEnabled(has && current->CanDo(PasteTag) && clipboard &&
-                        clipboard->hasFormat(ClipboardFormat));
+  EditPaste->setEnabled(has && current->CanDo(PasteTag) && clipboardHasDocument_);
   EditUndoAction->setEnabled(has && current->UndoList().CanUnReDo(true));
   EditRedoAction->setEnabled(has && current->UndoList().CanUnReDo(false));
   const int active = ChannelOf(ActiveView());

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 
 #include "BufInsDlg.h"
@@ -50,8 +51,8 @@ class MainEdit : public Workbench {
     return data && data->hasFormat(QString::fromUtf8(ClipboardFormatName));
   }
 
-  static void PutOnClipboard(const std::vector<uint8_t>& bytes) {
-    auto* data = new QMimeData;
+  // The bytes as the document block of the clipboard's new content.
+  static void PutOnClipboard(const std::vector<uint8_t>& bytes, QMimeData* data = new QMimeData) {
     data->setData(QString::fromUtf8(ClipboardFormatName),
                   QByteArray(reinterpret_cast<const char*>(bytes.data()),
                              static_cast<qsizetype>(bytes.size())));
@@ -232,6 +233,76 @@ TEST_F(MainEdit, AClipboardBlockThatIsNoWholeDocumentGivesTheMessageAndChangesNo
   Press("Ctrl+V");
   EXPECT_TRUE(boxes.Texts().empty());
   EXPECT_NEAR(document.GetParams()->GetLength(), length * 1.25, length * 1e-9);
+}
+
+// What another program offers on the clipboard: every question about it, which would
+// wait for that program, is counted.
+class TOwnedElsewhere : public QMimeData {
+ public:
+  mutable int Asks = 0;
+  QStringList formats() const override {
+    ++Asks;
+    return QMimeData::formats();
+  }
+  bool hasFormat(const QString& format) const override {
+    ++Asks;
+    return QMimeData::formats().contains(format);
+  }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    ++Asks;
+    return QMimeData::retrieveData(format, type);
+  }
+};
+
+TEST_F(MainEdit, CommandsNeverAskTheClipboardOwnerWhichIsAskedOncePerChangeAndOncePerPaste) {
+  AppPreferences->SetShowInsertDialog(false);
+  AppPreferences->SetInsertType(itAtEnd);
+  TGeneratorData& document = NewDocument();
+  SelectQuarter(document);
+  const std::vector<uint8_t> part = DocumentBytes(*document.CopySelection());
+  const double length = document.GetParams()->GetLength();
+  // Ordinary commands: selections, a mode, a new document, activations.
+  auto commands = [this] {
+    Press("Ctrl+A");
+    Press("Ctrl+D");
+    Press("Ctrl+2");
+    Press("Ctrl+1");
+    NewDocument();
+    MainForm->ActivateView(1);
+    MainForm->ActivateView(0);
+    Press("Ctrl+A");
+  };
+  struct Case {
+    const char* offered;
+    bool document;
+  } cases[] = {{"text", false}, {"document", true}, {"text again", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offered);
+    QPointer<TOwnedElsewhere> offer = new TOwnedElsewhere;
+    if (c.document) {
+      PutOnClipboard(part, offer);
+    } else {
+      offer->setText(QStringLiteral("text"));
+      QApplication::clipboard()->setMimeData(offer);
+    }
+    EXPECT_LE(offer->Asks, 1);
+    EXPECT_EQ(MainForm->EditPaste->isEnabled(), c.document);
+    offer->Asks = 0;
+    commands();
+    EXPECT_EQ(offer->Asks, 0);
+    EXPECT_EQ(MainForm->EditPaste->isEnabled(), c.document);
+  }
+  // A paste asks for the block once.
+  QPointer<TOwnedElsewhere> offer = new TOwnedElsewhere;
+  PutOnClipboard(part, offer);
+  TGeneratorData& target = NewDocument();
+  offer->Asks = 0;
+  Press("Ctrl+V");
+  EXPECT_EQ(offer->Asks, 1);
+  EXPECT_NEAR(target.GetParams()->GetLength(), length * 1.25, length * 1e-9);
+  EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST_F(MainEdit, DuplicateNamesTheCopyAfterTheDocumentCountAndSaveAsksForAName) {

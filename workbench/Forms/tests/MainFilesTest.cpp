@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +108,36 @@ TEST_F(Files, AFileOfAnUnknownKindShowsTheWrongFileTextAndAddsNothing) {
   MainForm->FileOpen->trigger();
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{Units::UnknownFileText});
   EXPECT_EQ(Documents(0).Count(), 0);
+}
+
+TEST_F(Files, ATextFileWithoutAnExtensionOpensByItsTypedNameAndOnlySavingAddsTheSuffix) {
+  EXPECT_TRUE(MainForm->OpenDialog->defaultSuffix().isEmpty());
+  EXPECT_EQ(MainForm->SaveDialog->defaultSuffix().toStdString(), "sgm");
+  std::ofstream(Path("noext")) << "0;0\r\n0.0005;1\r\n0.001;0\r\n";
+  // Should the dialog answer the name with a box of its own, the box and the dialog go.
+  std::string refused;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&refused] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      refused = box->text().toStdString();
+      box->reject();
+    }
+  });
+  watch.start();
+  OnNextModal([path = Path("noext")](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path));
+    static_cast<QDialog*>(dialog)->accept();
+    if (dialog->isVisible()) dialog->reject();
+  });
+  MainForm->FileOpen->trigger();
+  EXPECT_EQ(refused, "");
+  ASSERT_EQ(Documents(0).Count(), 1);
+  EXPECT_EQ(Documents(0).GetState(0)->Name(), Path("noext"));
+  EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST_F(Files, ADamagedDocumentFileShowsItsNameInTheFormatMessage) {

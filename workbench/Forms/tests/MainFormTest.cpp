@@ -98,6 +98,40 @@ TEST_F(MainWindow, AHiddenToolBarAndTheCalibrationOptionsComeBackAfterARestart) 
   EXPECT_EQ(Stored("ModeToolBar", "Visible"), "0");
 }
 
+TEST_F(MainWindow, TheToolBarMenuShowsTheViewCaptionsAndTheViewMarksFollowTheBars) {
+  // The tool bar area's own menu holds the bars under their Russian captions.
+  std::unique_ptr<QMenu> menu(MainForm->createPopupMenu());
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::string> captions;
+  for (QAction* item : menu->actions())
+    captions.push_back(item->text().remove(QLatin1Char('&')).toStdString());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Стандартная", "Режимы", "Управление", "Генераторы"}));
+
+  // Whatever hides a bar takes its View mark off, and one click on the mark shows it again.
+  QAction* const marks[4] = {MainForm->ViewTBStandart, MainForm->ViewTBOperations,
+                             MainForm->ViewTBGenerators, MainForm->ViewTBModes};
+  const std::function<void(QToolBar*, QAction*)> hides[] = {
+      [&menu](QToolBar* bar, QAction* mark) {
+        for (QAction* item : menu->actions())
+          if (item == bar->toggleViewAction() || item->text() == mark->text()) item->trigger();
+      },
+      [](QToolBar* bar, QAction*) { bar->toggleViewAction()->trigger(); },
+      [](QToolBar* bar, QAction*) { bar->hide(); },
+  };
+  for (int way = 0; way < 3; ++way) {
+    for (int tag = 0; tag < 4; ++tag) {
+      SCOPED_TRACE(::testing::Message() << "way " << way << ", bar " << tag);
+      QToolBar* bar = MainForm->ToolBars[tag];
+      hides[way](bar, marks[tag]);
+      ASSERT_TRUE(bar->isHidden());
+      EXPECT_FALSE(marks[tag]->isChecked());
+      marks[tag]->trigger();
+      EXPECT_FALSE(bar->isHidden());
+      EXPECT_TRUE(marks[tag]->isChecked());
+    }
+  }
+}
+
 TEST_F(MainWindow, TiledChannelWindowsComeBackAtTheirBoundsAfterARestart) {
   MainForm->WindowTileVertical->trigger();
   QApplication::processEvents();
