@@ -36,6 +36,9 @@
 namespace workbench {
 
 inline constexpr const char* ASCIIFilter = "ASCII files(*.txt;*.asc)|*.asc;*.txt";
+// Saves that would give a file no load reads back (EConvertError, nothing written).
+inline constexpr const char* NoSamplesToSaveText = "Для текстового файла нужны хотя бы два отсчета";
+inline constexpr const char* BadSampleToSaveText = "Отсчет %d не является числом: текстовый файл не записан";
 
 // The grid an imported file gets: divider and sample count for a last time of lastTime
 // seconds, clock Hz and maxPoints points; EUnknownFile when there is no such grid.
@@ -45,9 +48,12 @@ struct TASCIIGrid {
 };
 TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints);
 // The grid of times that lie evenly spaced from 0 on a whole divider, one sample a time,
-// when it is the grid a generator gives a period of that many samples (divider = period
-// ticks / maxPoints); none otherwise.
+// when a generator gives it for some period; none otherwise.
 std::optional<TASCIIGrid> EvenGridOf(const std::vector<double>& times, double clock, uint32_t maxPoints);
+// A period in board clock ticks for which a generator gives the grid (divider = period /
+// maxPoints truncated, count = Round(period / (divider + 1))): Count (Divider + 1) where
+// that fits, else the middle of the periods that do; none when no period gives it.
+std::optional<long double> GeneratorPeriodFor(TASCIIGrid grid, uint32_t maxPoints);
 
 class TASCIIFileConverter : public TFileConverter {
   KORVEX_CLASS(TASCIIFileConverter)
