@@ -249,7 +249,7 @@ TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints) {
   // The last line holds the time of the last sample, one sample period before the end of
   // the span: the grid has one sample more than the span has periods.
   int64_t count = Units::RoundL(ticks / (divider + 1)) + 1;
-  if (count > maxPoints) count = Units::RoundL(ticks / (++divider + 1)) + 1;
+  while (count > maxPoints) count = Units::RoundL(ticks / (++divider + 1)) + 1;
   if (divider > 0xFFFFFFFFLL) BadFile("Divider: " + Units::IntToStr(divider));
   if (count <= 1) BadFile("Sample time: " + Units::FloatToStr(lastTime));
   return {static_cast<uint32_t>(divider), static_cast<uint32_t>(count)};

@@ -106,7 +106,9 @@ TEST_F(ASCIIFile, DividerAndCountFollowTheLastTime) {
     uint32_t divider, count;
   } cases[] = {{1e-3, 1, 50001},     {1e-4, 0, 10001},      {0.1, 152, 65360},
                   {1e-8, 0, 2},         {655.35e-6, 0, 65536}, {655.36e-6, 1, 32769},
-                  {1310.71e-6, 2, 43691}, {1310.69e-6, 1, 65535}};
+                  {1310.71e-6, 2, 43691}, {1310.69e-6, 1, 65535},
+                  // one divider more still gives one sample too many
+                  {93.4365967683257, 142574, 65536}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
     const TASCIIGrid g = ASCIIGridFor(c.t, 100000000.0, 65536);
@@ -598,6 +600,7 @@ TEST_F(ASCIIFile, BadFilesAreUnknownWithTheirFault) {
       {"longer than a period can be", "0;1\r\n1000;2\r\n", "Sample time: 1000"},
       {"shorter than a period can be", "0;1\r\n1e-8;2\r\n", "Sample time: 1E-8"},
       {"falling times", "0;1\r\n0.002;2\r\n0.001;3\r\n0.003;1\r\n", "rise"},
+      {"extrapolated beyond the largest", "0.0005;1e308\r\n0.0006;-1e308\r\n0.001;0\r\n", "Sample 0: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
