@@ -9,6 +9,7 @@
 
 #include "ASCParamsDialog.h"
 #include "Application.h"
+#include "Converters/ASCIIFile.h"
 #include "Converters/FileConverters.h"
 #include "RadioGroup.h"
 #include "Workbench.h"
@@ -221,6 +222,16 @@ TEST_F(Files, EveryTextFileOptionWritesAFileThatOpensAgain) {
     }
   delete ASCParamsDialog;
   ASCParamsDialog = nullptr;
+}
+
+TEST_F(Files, ATextFileOfNoSamplesIsRefusedWithAMessageAndNothingWritten) {
+  TGeneratorData& document = NewDocument();
+  document.GetData().SetCount(0);
+  ChooseFile(Path("empty.txt"));
+  MainForm->FileSaveAs->trigger();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{NoSamplesToSaveText});
+  EXPECT_FALSE(std::filesystem::exists(Path("empty.txt")));
+  EXPECT_TRUE(document.Modified());
 }
 
 TEST_F(Files, ClosingStoresTheNamesOfTheSavedDocumentsOnly) {
