@@ -24,21 +24,27 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Calls f(line) for every line of the text, split at CR LF, LF or CR; a final line end
-// adds no line. f returns false to stop.
+// The length of the line end at p (CR LF, LF CR, LF or CR), or 0.
+size_t LineEndAt(const char* p, const char* end) {
+  if (p >= end || (*p != '\r' && *p != '\n')) return 0;
+  return p + 1 < end && (p[1] == '\r' || p[1] == '\n') && p[1] != *p ? 2 : 1;
+}
+
+// Calls f(line) for every line of the text, split at CR LF, LF CR, LF or CR (a pair is one
+// line end); a final line end adds no line. f returns false to stop.
 template <class F>
 void ForEachLine(const char* buffer, size_t size, F&& f) {
   const char* p = buffer;
   const char* end = buffer + size;
   const char* start = p;
   while (p < end) {
-    const char c = *p;
-    if (c != '\r' && c != '\n') {
+    const size_t n = LineEndAt(p, end);
+    if (n == 0) {
       ++p;
       continue;
     }
     if (!f(std::string_view(start, static_cast<size_t>(p - start)))) return;
-    p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+    p += n;
     start = p;
   }
   if (start < end) f(std::string_view(start, static_cast<size_t>(end - start)));
@@ -47,14 +53,13 @@ void ForEachLine(const char* buffer, size_t size, F&& f) {
 // The line that SplitLines would give last; the text must not be empty.
 std::string_view LastLine(const char* buffer, size_t size) {
   size_t end = size;
-  if (buffer[end - 1] == '\n') {
+  const auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
+  if (isEnd(buffer[end - 1])) {
     --end;
-    if (end > 0 && buffer[end - 1] == '\r') --end;
-  } else if (buffer[end - 1] == '\r') {
-    --end;
+    if (end > 0 && isEnd(buffer[end - 1]) && buffer[end - 1] != buffer[end]) --end;
   }
   size_t start = end;
-  while (start > 0 && buffer[start - 1] != '\r' && buffer[start - 1] != '\n') --start;
+  while (start > 0 && !isEnd(buffer[start - 1])) --start;
   return std::string_view(buffer + start, end - start);
 }
 
@@ -154,10 +159,18 @@ size_t FormatSampleText(double value, char* out) {
   char d[17];
   d[0] = b[0];
   std::memcpy(d + 1, b + 2, 16);
-  if (d[15] == '5' && d[16] == '0') return slow();
-  int exp10 = std::atoi(b + 19) + 1;  // integer digits: value = 0.d1d2... x 10^exp10
+  // "e", the sign, then the exponent's digits up to the end of what to_chars wrote.
+  const char* e10 = b + 19;
+  if (e10 < r.ptr && *e10 == '+') ++e10;
+  int exp10 = 0;
+  if (std::from_chars(e10, r.ptr, exp10).ptr != r.ptr) return slow();
+  ++exp10;  // integer digits: value = 0.d1d2... x 10^exp10
+  // Rounded up, the largest values would read back as an overflow: they keep their first
+  // 15 digits.
+  const bool top = exp10 == 309 && std::memcmp(d, "179769313486231", 15) == 0;
+  if (!top && d[15] == '5' && d[16] == '0') return slow();
   int nd = 15;
-  if (d[15] >= '5') {
+  if (!top && d[15] >= '5') {
     int i = 14;
     while (i >= 0 && d[i] == '9') d[i--] = '0';
     if (i < 0) {
@@ -198,6 +211,19 @@ size_t FormatSampleText(double value, char* out) {
   return static_cast<size_t>(e.ptr - out);
 }
 
+std::optional<long double> GeneratorPeriodFor(TASCIIGrid grid, uint32_t maxPoints) {
+  if (grid.Count == 0 || maxPoints == 0) return std::nullopt;
+  // A period of P ticks gives divider P / maxPoints (truncated) and Round(P / (divider + 1))
+  // samples: P lies in [D M, (D + 1) M) and within half a sample of N (D + 1).
+  const long double step = static_cast<long double>(grid.Divider) + 1;
+  const long double lo = std::max(static_cast<long double>(grid.Divider) * maxPoints, (grid.Count - 0.5L) * step);
+  const long double hi = std::min(step * maxPoints, (grid.Count + 0.5L) * step);
+  if (!(lo < hi)) return std::nullopt;
+  // N whole samples, where that period gives the grid; else the middle of the range.
+  const long double whole = step * grid.Count;
+  return lo < whole && whole < hi ? whole : (lo + hi) / 2;
+}
+
 std::optional<TASCIIGrid> EvenGridOf(const std::vector<double>& times, double clock, uint32_t maxPoints) {
   const size_t n = times.size();
   if (n < 2 || n > maxPoints || !(times.back() > 0)) return std::nullopt;
@@ -206,14 +232,12 @@ std::optional<TASCIIGrid> EvenGridOf(const std::vector<double>& times, double cl
   const int64_t total = Units::RoundL(ticks);
   const auto intervals = static_cast<int64_t>(n - 1);
   if (total % intervals != 0 || total / intervals - 1 > 0xFFFFFFFFLL) return std::nullopt;
-  const int64_t divider = total / intervals - 1;
-  // Only the grid a generator gives a period of n samples: its divider is the period's
-  // ticks over maxPoints, truncated.
-  if (divider != (static_cast<int64_t>(n) * (divider + 1)) / maxPoints) return std::nullopt;
-  const long double period = static_cast<long double>(divider + 1) / clock;
+  const TASCIIGrid grid{static_cast<uint32_t>(total / intervals - 1), static_cast<uint32_t>(n)};
+  if (!GeneratorPeriodFor(grid, maxPoints)) return std::nullopt;
+  const long double period = (static_cast<long double>(grid.Divider) + 1) / clock;
   for (size_t i = 0; i < n; ++i)
     if (std::fabs(times[i] - static_cast<long double>(i) * period) > 1e-6L * period) return std::nullopt;
-  return TASCIIGrid{static_cast<uint32_t>(divider), static_cast<uint32_t>(n)};
+  return grid;
 }
 
 TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints) {
@@ -225,7 +249,7 @@ TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints) {
   // The last line holds the time of the last sample, one sample period before the end of
   // the span: the grid has one sample more than the span has periods.
   int64_t count = Units::RoundL(ticks / (divider + 1)) + 1;
-  if (count > maxPoints) count = Units::RoundL(ticks / (++divider + 1)) + 1;
+  while (count > maxPoints) count = Units::RoundL(ticks / (++divider + 1)) + 1;
   if (divider > 0xFFFFFFFFLL) BadFile("Divider: " + Units::IntToStr(divider));
   if (count <= 1) BadFile("Sample time: " + Units::FloatToStr(lastTime));
   return {static_cast<uint32_t>(divider), static_cast<uint32_t>(count)};
@@ -311,9 +335,9 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
     if (plainNumbers) {
       double t, y;
       if (const char* q = ReadNumber(p, end, t); q && q < end && *q == columnSeparator_)
-        if (const char* r = ReadNumber(q + 1, end, y); r && (r == end || *r == '\r' || *r == '\n')) {
+        if (const char* r = ReadNumber(q + 1, end, y); r && (r == end || LineEndAt(r, end) > 0)) {
           add(t, y);
-          p = r == end ? end : r + ((*r == '\r' && r + 1 < end && r[1] == '\n') ? 2 : 1);
+          p = r + LineEndAt(r, end);
           continue;
         }
     }
@@ -321,20 +345,27 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
     while (e < end && *e != '\r' && *e != '\n') ++e;
     double t, y;
     if (ParseLine(std::string_view(p, static_cast<size_t>(e - p)), t, y)) add(t, y);
-    p = e == end ? end : e + ((*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1);
+    p = e + LineEndAt(e, end);
   }
-  // A step at the very end has no segment after it: the line runs to its first value, and
-  // its last value is the last sample's.
+  // A step at either end has no segment beyond it. At the end the line runs to its first
+  // value and the last sample takes its last; at the start the line runs from its last
+  // value and the samples before it hold its first.
   const bool endStep = xs.size() >= 2 && xs[xs.size() - 2] == xs.back();
   const double endValue = ys.empty() ? 0 : ys.back();
   while (xs.size() >= 2 && xs[xs.size() - 2] == xs.back()) {
     xs.pop_back();
     ys.pop_back();
   }
+  size_t startStep = 0;
+  while (startStep + 1 < xs.size() && xs[startStep + 1] == xs[0]) ++startStep;
+  const double startTime = xs.empty() ? 0 : xs[0];
+  const double startValue = ys.empty() ? 0 : ys[0];
+  xs.erase(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(startStep));
+  ys.erase(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(startStep));
   const uint32_t points = static_cast<uint32_t>(std::min<size_t>(xs.size(), 0xFFFFFFFFu));
   if (points < 2) BadFile("Points: " + Units::IntToStr(points));
-  // Lines evenly spaced on the generator's grid of their own count (as the workbench saves
-  // them) keep that grid, where the last time alone would fit a finer one too.
+  // Lines evenly spaced on a generator's grid (as the workbench saves them) keep that grid,
+  // where the last time alone would fit a finer one too.
   if (!endStep) {
     if (const auto even = EvenGridOf(xs, clock, board.GetMaxPoints(0))) grid = *even;
   }
@@ -355,28 +386,23 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
   TUserParams& own = *kept;
   doc->SetDivider(grid.Divider);
   doc->GetData().SetCount(grid.Count);
-  const double frequency = static_cast<double>(clock / ((static_cast<long double>(grid.Divider) + 1) * grid.Count));
+  // A period for which the generator gives the file's grid, so that generating the document
+  // again keeps its samples; a grid no period gives becomes the generator's.
+  const long double ticks = GeneratorPeriodFor(grid, board.GetMaxPoints(0))
+                                .value_or((static_cast<long double>(grid.Divider) + 1) * grid.Count);
+  const double frequency = static_cast<double>(clock / ticks);
   own.SetFrequency(frequency);
-  // The samples lie on the grid the generator gives this period, so that generating the
-  // document again gives them back unchanged.
   {
     TUserGenerator gen;
     gen.SetParams(&own);
     gen.SetDeviceParams(&doc->GetDeviceParams());
     gen.UpdateLength();
   }
-  uint32_t divider = doc->GetDivider();
-  uint32_t count = doc->GetCount();
+  const uint32_t divider = doc->GetDivider();
+  const uint32_t count = doc->GetCount();
   // A period the set cannot hold is clamped: only where its grid is still the file's.
   const bool clamped = own.Frequency() != frequency && (divider != grid.Divider || count != grid.Count);
   if (count == 0 || clamped) BadFile("Sample time: " + Units::FloatToStr(lastTime));
-  // The generator's grid is the file's but where the file fills the memory: for a period of
-  // exactly that many samples its rule takes the next divider. The file's grid holds.
-  if (grid.Count == board.GetMaxPoints(0) && !clamped) {
-    divider = grid.Divider;
-    count = grid.Count;
-    doc->GetData().SetCount(count);
-  }
   doc->SetDivider(divider);
   doc->ViewRect() = doc->GetFullRect();
 
@@ -385,13 +411,20 @@ std::unique_ptr<TViewableData> TASCIIFileConverter::Load(Units::TStream& stream)
   bool onGrid = xs.size() == count;
   for (uint32_t i = 0; onGrid && i < count; ++i)
     onGrid = std::fabs(xs[i] - i * period) <= 1e-6L * period;
+  double* samples = nullptr;
   if (onGrid) {
     doc->GetData().WriteItems(ys.data(), 0, static_cast<int32_t>(count));
+    samples = doc->GetData().Doubles();
   } else {
-    std::unique_ptr<Units::TData> samples = ip.Resample(count, doc->IndexToTime(0), doc->IndexToTime(count - 1));
-    doc->GetData().Assign(samples.get());
+    std::unique_ptr<Units::TData> resampled = ip.Resample(count, doc->IndexToTime(0), doc->IndexToTime(count - 1));
+    doc->GetData().Assign(resampled.get());
+    samples = doc->GetData().Doubles();
+    for (uint32_t i = 0; startStep > 0 && i < count && doc->IndexToTime(i) < startTime; ++i) samples[i] = startValue;
+    // Lines beyond the largest numbers give no samples.
+    for (uint32_t i = 0; i < count; ++i)
+      if (!std::isfinite(samples[i])) BadFile("Sample " + Units::IntToStr(i) + ": " + Units::FloatToStr(samples[i]));
   }
-  if (endStep) doc->GetData().Doubles()[count - 1] = endValue;
+  if (endStep) samples[count - 1] = endValue;
   doc->SetModified(false);
   own.DeviceParams().AssignState(doc->GetDeviceParams());
   own.SetLevel(0);
@@ -404,6 +437,10 @@ void TASCIIFileConverter::Save(TViewableData& document, Units::TStream& stream) 
   const Units::TData& data = document.GetData();
   const double* v = data.Doubles();
   const uint32_t count = data.Count();
+  // A file reads back only with two samples or more, each a number.
+  if (count < 2) throw Units::EConvertError(NoSamplesToSaveText);
+  for (uint32_t i = 0; i < count; ++i)
+    if (!std::isfinite(v[i])) throw Units::EConvertError(Units::Format(BadSampleToSaveText, {static_cast<int64_t>(i)}));
   const double step = static_cast<double>(document.GetDivider()) + 1;
   const double clock = GeneratorLimits().GetClockFrequency();
   std::vector<char> block;

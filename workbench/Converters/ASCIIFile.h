@@ -7,21 +7,25 @@
 //   std::unique_ptr<TViewableData> doc = c->Load(in);   // a TGeneratorData with a user set
 //   c->Save(*doc, out);                      // "t SEP v" CR LF per sample
 //
-// Loading splits the text at CR LF, LF or CR (a final line end adds no line), finds the
-// column separator (the first line holding a TAB or ";" decides; the converter keeps it
-// for later saves and loads), parses every line it can and resamples the points linearly
-// onto the channel's grid: the last line's time T gives the divider D = Round(F T) div M
-// and the count N = Round(F T / (D + 1)) + 1 (T is the last sample's time; F the board
-// clock, M the points of channel A; the next divider when N would exceed M),
-// the period (D + 1) N / F, and the samples lie on the grid the generator gives that
-// period, so that generating the document keeps them (points on that grid are taken as
-// they are). Lines at one time make a step. No separator, an unparsable last
-// line, T not above 0, fewer than two points, no sample in T, a divider beyond 32 bits,
-// a period the user set cannot hold or falling times are EUnknownFile (the
-// unknown-file text, then a line naming the fault). Nothing is generated while the
-// document is built; the open action generates it.
+// Loading splits the text at CR LF, LF CR, LF or CR (a final line end adds no line), finds
+// the column separator (the first line holding a TAB or ";" decides; the converter keeps
+// it for later saves and loads), parses every line it can and resamples the points
+// linearly onto the channel's grid. Lines evenly spaced on a grid that a generator gives
+// (as saves write them) keep it; otherwise the last line's time T gives the divider
+// D = Round(F T) div M and the count N = Round(F T / (D + 1)) + 1 (T is the last sample's
+// time; F the board clock, M the points of channel A; the next dividers while N would
+// exceed M). The user set gets a period for which its generator gives that grid, so that
+// generating the document keeps the samples (points on the grid are taken as they are).
+// Lines at one time make a step; before a step at the first time the samples hold its
+// first value, and a step at the last time gives the last sample its last value. No
+// separator, an unparsable last line, T not above 0, fewer than two points, no sample in
+// T, a divider beyond 32 bits, a period the user set cannot hold, falling times or
+// samples beyond the largest numbers are EUnknownFile (the unknown-file text, then a line
+// naming the fault). Nothing is generated while the document is built; the open action
+// generates it.
 // Saving writes t_i = i (D + 1) / F and the sample with 15 significant digits in the
-// workbench's number form (the locale's decimal separator), nothing else.
+// workbench's number form (the locale's decimal separator), nothing else; a document of
+// fewer than two samples or with a sample that is no number is EConvertError, unwritten.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +40,9 @@
 namespace workbench {
 
 inline constexpr const char* ASCIIFilter = "ASCII files(*.txt;*.asc)|*.asc;*.txt";
+// Saves that would give a file no load reads back (EConvertError, nothing written).
+inline constexpr const char* NoSamplesToSaveText = "Для текстового файла нужны хотя бы два отсчета";
+inline constexpr const char* BadSampleToSaveText = "Отсчет %d не является числом: текстовый файл не записан";
 
 // The grid an imported file gets: divider and sample count for a last time of lastTime
 // seconds, clock Hz and maxPoints points; EUnknownFile when there is no such grid.
@@ -45,9 +52,12 @@ struct TASCIIGrid {
 };
 TASCIIGrid ASCIIGridFor(double lastTime, double clock, uint32_t maxPoints);
 // The grid of times that lie evenly spaced from 0 on a whole divider, one sample a time,
-// when it is the grid a generator gives a period of that many samples (divider = period
-// ticks / maxPoints); none otherwise.
+// when a generator gives it for some period; none otherwise.
 std::optional<TASCIIGrid> EvenGridOf(const std::vector<double>& times, double clock, uint32_t maxPoints);
+// A period in board clock ticks for which a generator gives the grid (divider = period /
+// maxPoints truncated, count = Round(period / (divider + 1))): Count (Divider + 1) where
+// that fits, else the middle of the periods that do; none when no period gives it.
+std::optional<long double> GeneratorPeriodFor(TASCIIGrid grid, uint32_t maxPoints);
 
 class TASCIIFileConverter : public TFileConverter {
   KORVEX_CLASS(TASCIIFileConverter)
@@ -67,7 +77,7 @@ class TASCIIFileConverter : public TFileConverter {
   bool DetectSeparator(const std::vector<std::string_view>& lines);
   bool ParseLine(std::string_view line, double& time, double& value) const;
 
-  // The line end that saves write (loads split at CR LF, LF or CR whatever it is).
+  // The line end that saves write (loads split at CR LF, LF CR, LF or CR whatever it is).
   const std::string& LineSeparator() const { return lineSeparator_; }
   void SetLineSeparator(std::string separator) { lineSeparator_ = std::move(separator); }
   char ColumnSeparator() const { return columnSeparator_; }

@@ -1,6 +1,7 @@
 #include "Interpol/Interpol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Dsp/Complex.h"
@@ -11,6 +12,17 @@ namespace workbench {
 KORVEX_DEFINE_CLASS(TInterpolator, Units::TObject)
 KORVEX_DEFINE_CLASS(TSimpleInterpolator, TInterpolator)
 KORVEX_DEFINE_CLASS(TLineInterpolator, TInterpolator)
+
+namespace {
+// The line through (x0, y0) and (x1, y1) at x. Ends too far apart for a finite slope are
+// weighed instead, so that values up to the largest give no overflow between them.
+double LineAt(double x0, double y0, double x1, double y1, double x) {
+  const double line[2] = {y0, (y1 - y0) / (x1 - x0)};
+  if (std::isfinite(line[1])) return PolyValue(line, 1, x - x0);
+  const double t = (x - x0) / (x1 - x0);
+  return (1 - t) * y0 + t * y1;
+}
+}  // namespace
 
 TInterpolator::TInterpolator()
     : x_(std::make_unique<Units::TData>()), y_(std::make_unique<Units::TData>()) {}
@@ -96,8 +108,7 @@ std::unique_ptr<Units::TData> TLineInterpolator::Resample(uint32_t n, double x0,
     }
     const double dx = xs[i1] - xs[i0];
     KORVEX_ASSERT_MSG(dx != 0, "c");
-    const double line[2] = {ys[i0], (ys[i1] - ys[i0]) / dx};
-    out[k] = PolyValue(line, 1, x - xs[i0]);
+    out[k] = LineAt(xs[i0], ys[i0], xs[i1], ys[i1], x);
     ++written;
     x += step;
     while (j < count && xs[j] <= x) ++j;
@@ -116,7 +127,7 @@ double TLineInterpolator::Value(double x) const {
   if (x >= xs[count - 1]) return ys[count - 1];
   uint32_t i = static_cast<uint32_t>(std::upper_bound(xs, xs + count, x) - xs) - 1;
   i = std::min(i, count - 2);
-  return ys[i] + (ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]) * (x - xs[i]);
+  return LineAt(xs[i], ys[i], xs[i + 1], ys[i + 1], x);
 }
 
 }  // namespace workbench

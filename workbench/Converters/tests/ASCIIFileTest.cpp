@@ -13,6 +13,10 @@
 #include "../../Reposit/tests/StandInGeneratorsUI.h"
 #include "Converters/ASCIIFile.h"
 #include "Data/GeneratorData.h"
+#include "FreeForm/FFParams.h"
+#include "FreeForm/FFReg.h"
+#include "Standard/StandParams.h"
+#include "Standard/StandReg.h"
 #include "Units/NumberText.h"
 #include "User/UserGen.h"
 #include "User/UserParams.h"
@@ -45,9 +49,50 @@ class ASCIIFile : public testing::Test {
     converter.Save(doc, out);
     return std::string(out.Bytes().begin(), out.Bytes().end());
   }
+  // b is a read back within 15 significant digits (and the rounding of the read).
+  static bool Within15Digits(double a, double b) { return std::fabs(a - b) <= 5.5e-15 * std::fabs(a); }
   static std::vector<double> Values(const Units::TData& d) {
     return std::vector<double>(d.Doubles(), d.Doubles() + d.Count());
   }
+  // Every kind's generator, for documents that generate.
+  void RegisterAllGenerators() {
+    RegisterStandardParamsClasses();
+    Units::RegisterClass(TFreeFormParams::StaticClass());
+    SetGeneratorsDB(std::make_unique<TGeneratorsDB>(ui));
+    bool failed = true;
+    RegisterGenerators(GetStandardGeneratorClasses(failed));
+    RegisterGenerators(GetUserGeneratorClasses(failed));
+    RegisterGenerators(GetFreeFormGeneratorClasses(failed));
+  }
+  void UnRegisterAllGenerators() {
+    SetGeneratorsDB(nullptr);
+    Units::UnRegisterClass(TFreeFormParams::StaticClass());
+    UnRegisterStandardParamsClasses();
+  }
+  // Saves doc, loads the text and saves that again: the second document has doc's grid,
+  // its samples within 15 significant digits, and gives the same text; it also generates
+  // them unchanged. Returns the text.
+  std::string ExpectRoundTrip(TGeneratorData& doc) {
+    const std::string text = SaveText(doc);
+    auto back = LoadText(text);
+    if (!back) return text;
+    EXPECT_EQ(back->GetDivider(), doc.GetDivider());
+    EXPECT_EQ(back->GetCount(), doc.GetCount());
+    const std::vector<double> a = Values(doc.GetData()), b = Values(back->GetData());
+    if (a.size() != b.size()) return text;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!Within15Digits(a[i], b[i])) {
+        ADD_FAILURE() << "sample " << i << ": " << a[i] << " loads as " << b[i];
+        break;
+      }
+    back->Generate();
+    EXPECT_EQ(back->GetDivider(), doc.GetDivider());
+    EXPECT_EQ(Values(back->GetData()), b) << "generated again";
+    EXPECT_EQ(SaveText(*back), text);
+    return text;
+  }
+
+  fakes::TStandInGeneratorsUI ui;
 
   fakes::TFakeGeneratorLimits board;
   TASCIIFileConverter converter;
@@ -61,7 +106,9 @@ TEST_F(ASCIIFile, DividerAndCountFollowTheLastTime) {
     uint32_t divider, count;
   } cases[] = {{1e-3, 1, 50001},     {1e-4, 0, 10001},      {0.1, 152, 65360},
                   {1e-8, 0, 2},         {655.35e-6, 0, 65536}, {655.36e-6, 1, 32769},
-                  {1310.71e-6, 2, 43691}, {1310.69e-6, 1, 65535}};
+                  {1310.71e-6, 2, 43691}, {1310.69e-6, 1, 65535},
+                  // one divider more still gives one sample too many
+                  {93.4365967683257, 142574, 65536}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
     const TASCIIGrid g = ASCIIGridFor(c.t, 100000000.0, 65536);
@@ -98,7 +145,8 @@ TEST_F(ASCIIFile, SplitLinesAtEveryLineEnd) {
   } cases[] = {
       {"a\r\nb", {"a", "b"}},           {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb\n", {"a", "b"}},           {"a\rb\r", {"a", "b"}},
-      {"a\r\n\r\nb", {"a", "", "b"}},   {"a\n\rb", {"a", "", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},   {"a\n\rb", {"a", "b"}},
+      {"a\n\r\n\rb\n\r", {"a", "", "b"}}, {"a\n\nb\r\rc", {"a", "", "b", "", "c"}},
       {"", {}},                         {"\r\n", {""}},
       {"x", {"x"}},
   };
@@ -193,8 +241,18 @@ TEST_F(ASCIIFile, SavedTextIsExact) {
   doc.SetDivider(4);
   converter.SetColumnSeparator(';');
   EXPECT_EQ(SaveText(doc), "0;0\r\n5E-8;1,5\r\n1E-7;-2,25\r\n");
-  doc.GetData().SetCount(0);
-  EXPECT_EQ(SaveText(doc), "");
+  // No file that a load would refuse: nothing is written.
+  for (uint32_t count : {0u, 1u}) {
+    doc.GetData().SetCount(count);
+    Units::TMemoryStream out;
+    EXPECT_THROW(converter.Save(doc, out), Units::EConvertError) << count;
+    EXPECT_EQ(out.Size(), 0) << count;
+  }
+  doc.GetData().SetCount(3);
+  doc.GetData().Doubles()[1] = std::numeric_limits<double>::infinity();
+  Units::TMemoryStream out;
+  EXPECT_THROW(converter.Save(doc, out), Units::EConvertError);
+  EXPECT_EQ(out.Size(), 0);
 }
 
 TEST_F(ASCIIFile, LinuxMadeFileLoadsOntoTheChannelGrid) {
@@ -346,6 +404,169 @@ TEST_F(ASCIIFile, LinesAtOneTimeMakeAStep) {
   EXPECT_EQ(e.back(), 2);
 }
 
+TEST_F(ASCIIFile, SavedNumbersReadBackWhateverTheirExponent) {
+  // Exponents of three, two and one digits side by side, each after a longer one, and the
+  // ends of the range.
+  const double max = std::numeric_limits<double>::max();
+  std::vector<double> values = {1e-100, 2e-4, 1e-100, 1.5e-7, 5.5e-133, 2.5e-33, 3e-7, 5.5e-33, 7e+100, 8e+10,
+                                1e16, 4e-5, 5e-324, -5e-324, 1.2345e-310, std::numeric_limits<double>::min(),
+                                -1e-300, 1e300, max, -max, std::nextafter(max, 0.0), 1.797693134862315e308,
+                                9.9999999999999995e99, -9.99999999999999e-100, 9.999999999999995e-5};
+  std::mt19937_64 rng(33);
+  for (int k = 0; k < 2000; ++k) {
+    const uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  TViewableData doc;
+  doc.SetDivider(9);
+  doc.GetData().SetCount(static_cast<uint32_t>(values.size()));
+  doc.GetData().WriteItems(values.data(), 0, static_cast<int32_t>(values.size()));
+  const std::string text = SaveText(doc);
+  std::vector<std::string_view> lines = converter.SplitLines(text.data(), text.size());
+  ASSERT_EQ(lines.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    double t = 0, v = 0;
+    ASSERT_TRUE(converter.ParseLine(lines[i], t, v));
+    const double time = static_cast<double>(i) * 10 / 1e8;
+    EXPECT_TRUE(Within15Digits(time, t)) << time;
+    if (std::fabs(values[i]) < std::numeric_limits<double>::min())
+      EXPECT_EQ(v, values[i]);
+    else
+      EXPECT_TRUE(Within15Digits(values[i], v)) << values[i];
+    // What was read saves as the same text.
+    char again[64];
+    const size_t at = lines[i].find('\t');
+    EXPECT_EQ(std::string(again, FormatSampleText(v, again)), lines[i].substr(at + 1));
+  }
+  EXPECT_NE(text.find("\t1E-100\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\t5.5E-33\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\t1.5E-7\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\t5.5E-133\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\t1.79769313486231E308\r\n"), std::string::npos);
+}
+
+TEST_F(ASCIIFile, TextsLoadSaveAndLoadAgainToTheSame) {
+  RegisterAllGenerators();
+  const std::string values =
+      "0\t1e-300\r\n0.0001\t-1e308\r\n0.0002\t1.7976931348623157e308\r\n0.0003\t4.9e-324\r\n"
+      "0.0004\t-2.5e-310\r\n0.0007\t-1.7976931348623157e308\r\n0.001\t-7\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"tiny, huge, subnormal and negative values", values},
+      {"tiny values", "0\t1e-100\r\n0.001\t1e-100\r\n"},
+      {"repeated first time", "0.001\t1\r\n0.001\t2\r\n0.002\t3\r\n"},
+      {"three lines at the first time", "0.0002;5\r\n0.0002;6\r\n0.0002;-1\r\n0.001;1\r\n"},
+      {"repeated first time at 0", "0;5\r\n0;6\r\n0.001;1\r\n"},
+      {"repeated middle time", "0;0\r\n0.0005;1\r\n0.0005;-1\r\n0.001;0\r\n"},
+      {"repeated last time", "0;0\r\n0.001;1\r\n0.001;2\r\n"},
+      {"steps everywhere", "0.0001\t1\r\n0.0001\t2\r\n0.0005\t-1\r\n0.0005\t1\r\n0.001\t0\r\n0.001\t3\r\n"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const char* end : {"\n", "\r", "\n\r", "\r\n"}) {
+    std::string other;
+    for (char c : values)
+      if (c == '\r') other += end;
+      else if (c != '\n') other += c;
+    all.push_back({"line end", other});
+  }
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.name + (": " + testing::PrintToString(c.text)));
+    auto doc = LoadText(c.text);
+    ASSERT_NE(doc, nullptr);
+    const std::vector<double> loaded = Values(doc->GetData());
+    for (double v : loaded) ASSERT_TRUE(std::isfinite(v));
+    doc->Generate();
+    EXPECT_EQ(Values(doc->GetData()), loaded) << "generated";
+    ExpectRoundTrip(*doc);
+  }
+  UnRegisterAllGenerators();
+}
+
+TEST_F(ASCIIFile, StepsAtTheEndsHoldTheirOuterValues) {
+  // 2 ms: divider 3, 50001 samples 40 ns apart; the step at 1 ms is sample 25000.
+  auto first = LoadText("0.001\t1\r\n0.001\t2\r\n0.002\t3\r\n");
+  ASSERT_EQ(first->GetCount(), 50001u);
+  const std::vector<double> s = Values(first->GetData());
+  EXPECT_EQ(s[0], 1);
+  EXPECT_EQ(s[24999], 1);
+  EXPECT_NEAR(s[25000], 2, 1e-9);
+  EXPECT_NEAR(s[37500], 2.5, 1e-9);
+  EXPECT_NEAR(s[50000], 3, 1e-9);
+  // Without the step the line runs on to the first sample.
+  auto plain = LoadText("0.001\t2\r\n0.002\t3\r\n");
+  EXPECT_NEAR(Values(plain->GetData())[0], 1, 1e-9);
+  EXPECT_NEAR(Values(plain->GetData())[37500], 2.5, 1e-9);
+}
+
+TEST_F(ASCIIFile, AGeneratorsGridAtLowFrequenciesSurvivesSavingAndLoading) {
+  RegisterAllGenerators();
+  const double m = 65536;
+  // Frequencies from 0.01 to 0.05 Hz whose periods give 65536, 65535 and 65534 samples,
+  // for every kind; the user formula kind at more.
+  const std::vector<double> some = {0.01, 0.025, 1e8 / (40000 * m + 1000)};
+  std::vector<double> more = some;
+  for (double f : {0.0123, 0.02, 0.03, 0.04, 0.05, 1e8 / (32768 * m + 100), 1e8 / (131070 * m + 100)})
+    more.push_back(f);
+  std::vector<std::unique_ptr<TSignalParams>> kinds;
+  kinds.push_back(std::make_unique<TSineParams>());
+  kinds.push_back(std::make_unique<TPulseParams>());
+  kinds.push_back(std::make_unique<TRampParams>());
+  kinds.push_back(std::make_unique<TExpParams>());
+  kinds.push_back(std::make_unique<TGaussParams>());
+  kinds.push_back(std::make_unique<TLoweredSineParams>());
+  kinds.push_back(std::make_unique<TUserParams>());
+  auto ff = std::make_unique<TFreeFormParams>();
+  ff->Add(std::make_unique<TSineParams>());
+  kinds.push_back(std::move(ff));
+  std::vector<uint32_t> counts;
+  for (auto& kind : kinds) {
+    for (double f : dynamic_cast<TUserParams*>(kind.get()) ? more : some) {
+      SCOPED_TRACE(kind->ClassName() + " at " + std::to_string(f) + " Hz");
+      kind->SetFrequency(f);
+      if (auto* free = dynamic_cast<TFreeFormParams*>(kind.get())) free->GetSegment(0).SetFrequency(f);
+      TGeneratorData doc;
+      doc.SetParams(kind.get());  // generates
+      ASSERT_GT(doc.GetCount(), 1u);
+      counts.push_back(doc.GetCount());
+      const std::string text = ExpectRoundTrip(doc);
+      // Saved and loaded once more, the grid stays.
+      auto again = LoadText(text);
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(again->GetDivider(), doc.GetDivider());
+      EXPECT_EQ(SaveText(*again), text);
+    }
+  }
+  for (uint32_t n : {65534u, 65535u, 65536u})
+    EXPECT_NE(std::find(counts.begin(), counts.end(), n), counts.end()) << n;
+  UnRegisterAllGenerators();
+}
+
+TEST_F(ASCIIFile, EveryLineEndAndColumnSeparatorReadsBack) {
+  TViewableData doc;
+  const double samples[] = {0, -1.5, 2.25, 1e-100, 3};
+  doc.GetData().SetCount(5);
+  doc.GetData().WriteItems(samples, 0, 5);
+  for (const char* line : {"\n", "\r", "\n\r", "\r\n"})
+    for (char column : {'\t', ';'}) {
+      SCOPED_TRACE(testing::PrintToString(std::string(line) + column));
+      converter.SetLineSeparator(line);
+      converter.SetColumnSeparator(column);
+      const std::string text = SaveText(doc);
+      EXPECT_EQ(text.substr(0, 3 + std::strlen(line)), std::string("0") + column + "0" + line);
+      converter.SetColumnSeparator(column == ';' ? '\t' : ';');
+      auto back = LoadText(text);
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(converter.ColumnSeparator(), column);
+      EXPECT_EQ(back->GetDivider(), 0u);
+      EXPECT_EQ(Values(back->GetData()), Values(doc.GetData()));
+    }
+}
+
 TEST_F(ASCIIFile, DetectedSeparatorIsKeptForTheNextSave) {
   std::vector<std::string_view> none = {"a b", "1 2"};
   converter.SetColumnSeparator('\t');
@@ -358,8 +579,8 @@ TEST_F(ASCIIFile, DetectedSeparatorIsKeptForTheNextSave) {
   auto doc = LoadText("Time;Value\r\n0;1\r\n0.0001;2\r\n");
   EXPECT_EQ(converter.ColumnSeparator(), ';');
   TViewableData small;
-  small.GetData().SetCount(1);
-  EXPECT_EQ(SaveText(small), "0;0\r\n");
+  small.GetData().SetCount(2);
+  EXPECT_EQ(SaveText(small), "0;0\r\n1E-8;0\r\n");
 }
 
 TEST_F(ASCIIFile, BadFilesAreUnknownWithTheirFault) {
@@ -379,6 +600,7 @@ TEST_F(ASCIIFile, BadFilesAreUnknownWithTheirFault) {
       {"longer than a period can be", "0;1\r\n1000;2\r\n", "Sample time: 1000"},
       {"shorter than a period can be", "0;1\r\n1e-8;2\r\n", "Sample time: 1E-8"},
       {"falling times", "0;1\r\n0.002;2\r\n0.001;3\r\n0.003;1\r\n", "rise"},
+      {"extrapolated beyond the largest", "0.0005;1e308\r\n0.0006;-1e308\r\n0.001;0\r\n", "Sample 0: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,14 +1,19 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "ASCParamsDialog.h"
 #include "Application.h"
+#include "Converters/ASCIIFile.h"
 #include "Converters/FileConverters.h"
+#include "RadioGroup.h"
 #include "Workbench.h"
 #include "korvex/TestSupport.h"
 
@@ -206,6 +211,59 @@ TEST_F(Files, YesWithTheTextFileOptionsCancelledKeepsTheDocumentAndTheWorkbench)
   EXPECT_TRUE(document.Modified());
   delete ASCParamsDialog;
   ASCParamsDialog = nullptr;
+}
+
+TEST_F(Files, EveryTextFileOptionWritesAFileThatOpensAgain) {
+  ASCParamsDialog = new TASCParamsDialog;
+  MainForm->ActivateView(0);
+  TGeneratorData& first = NewDocument();
+  const uint32_t divider = first.GetDivider();
+  const uint32_t count = first.GetCount();
+  // Each choice saves the document opened last.
+  for (int line = 0; line < 4; ++line)
+    for (int column = 0; column < 2; ++column) {
+      SCOPED_TRACE(::testing::Message() << "line " << line << ", column " << column);
+      const std::string name = Path("options" + std::to_string(line) + std::to_string(column) + ".txt");
+      auto* options = new QTimer;
+      options->setInterval(5);
+      QObject::connect(options, &QTimer::timeout, [options, line, column] {
+        if (QApplication::activeModalWidget() != ASCParamsDialog) return;
+        options->stop();
+        options->deleteLater();
+        ASCParamsDialog->LineSeparatorRadioGroup->Button(line)->click();
+        ASCParamsDialog->ColumnSeparatorRadioGroup->Button(column)->click();
+        ASCParamsDialog->AcceptButton->click();
+      });
+      options->start();
+      ChooseFile(name);
+      MainForm->FileSaveAs->trigger();
+      const std::vector<char> bytes = Bytes(name);
+      const std::string text(bytes.begin(), bytes.end());
+      EXPECT_EQ(text.substr(0, 3), std::string("0") + ASCIIColumnSeparators[column] + "0");
+      EXPECT_EQ(text.substr(3, std::strlen(ASCIILineSeparators[line])), ASCIILineSeparators[line]);
+
+      const int32_t before = Documents(0).Count();
+      ChooseFile(name);
+      MainForm->FileOpen->trigger();
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+      ASSERT_EQ(Documents(0).Count(), before + 1);
+      TGeneratorData& opened = *MainForm->CurrentData();
+      EXPECT_EQ(opened.GetDivider(), divider);
+      EXPECT_EQ(opened.GetCount(), count);
+      EXPECT_FALSE(opened.Modified());
+    }
+  delete ASCParamsDialog;
+  ASCParamsDialog = nullptr;
+}
+
+TEST_F(Files, ATextFileOfNoSamplesIsRefusedWithAMessageAndNothingWritten) {
+  TGeneratorData& document = NewDocument();
+  document.GetData().SetCount(0);
+  ChooseFile(Path("empty.txt"));
+  MainForm->FileSaveAs->trigger();
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{NoSamplesToSaveText});
+  EXPECT_FALSE(std::filesystem::exists(Path("empty.txt")));
+  EXPECT_TRUE(document.Modified());
 }
 
 TEST_F(Files, ClosingStoresTheNamesOfTheSavedDocumentsOnly) {

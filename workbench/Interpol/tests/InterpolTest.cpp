@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "Interpol/Interpol.h"
@@ -38,6 +39,7 @@ struct ResampleCase {
 
 TEST(Interpolation, ResampleTable) {
   const double a = 3, b = 7, c = -2;
+  const double max = std::numeric_limits<double>::max();
   const ResampleCase cases[] = {
       {"hold takes the point strictly left", false, false, {0, 1, 2}, {a, b, c}, 5, 0, 2,
        {a, a, a, b, b}},
@@ -53,6 +55,8 @@ TEST(Interpolation, ResampleTable) {
        {5, 7}},
       {"one point holds its value", true, true, {5}, {9}, 3, 0, 10, {9, 9, 9}},
       {"N = 1 gives the value at X0", true, false, {0, 1}, {0, 10}, 1, 0.5, 0.5, {5}},
+      {"ends too far apart for a slope", true, false, {0, 1, 2}, {-max, max, -max}, 5, 0, 2,
+       {-max, 0, max, 0, -max}},
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.name);
@@ -114,6 +118,8 @@ TEST(Interpolation, PointValue) {
   EXPECT_EQ(in->Value(5), 30);
   EXPECT_DOUBLE_EQ(in->Value(2), 20);
   EXPECT_DOUBLE_EQ(in->Value(0.5), 5);
+  const double max = std::numeric_limits<double>::max();
+  EXPECT_EQ(Make<TLineInterpolator>({0, 1}, {-max, max})->Value(0.5), 0);
   TLineInterpolator single;
   single.SetCount(1);
   EXPECT_EQ(single.Value(0), 0);
