@@ -24,6 +24,7 @@
 #include "SweepDialog.h"
 #include "ViewParamsDlg.h"
 #include "VoltageViewDlg.h"
+#include "WheelGuard.h"
 #include "korvex/MessageBox.h"
 #include "korvex/QtPlatform.h"
 
@@ -121,6 +122,7 @@ int MainRoutine(TApplication& app) {
 
   // The application object's services.
   korvex::qt::BindMessageBoxes();
+  InstallWheelGuard();
   // SIGTERM, SIGINT and SIGHUP close the main window like its close box, so that
   // the board is cleared and its claim released.
   auto closeWatch = korvex::qt::WatchCloseSignals([] { return static_cast<QWidget*>(MainForm); },
