@@ -3,6 +3,8 @@
 // under the point, so that Qt gives the focus by policy and offers the turn to the
 // parents of a widget that does not take it.
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -19,6 +21,16 @@ inline void TurnWheel(QWidget* over, int notches) {
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QSpontaneKeyEvent::setSpontaneous(&event);
   qApp->notify(receiver, &event);  // sendEvent would make it a synthesized one
+}
+
+// Brings `control` into the view of `page` and turns the wheel over it one notch
+// away from the page's end; true when the page scrolled.
+inline bool TurnWheelInPage(QScrollArea* page, QWidget* control) {
+  page->ensureWidgetVisible(control);
+  QScrollBar* bar = page->verticalScrollBar();
+  const int before = bar->value();
+  TurnWheel(control, before < bar->maximum() ? -1 : 1);
+  return bar->value() != before;
 }
 
 }  // namespace workbench::testing

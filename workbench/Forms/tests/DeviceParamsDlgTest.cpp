@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -378,17 +377,9 @@ TEST_F(Panel, TheWheelChangesOnlyTheFocusedControlAndElseScrollsThePage) {
   panel->SetDeviceParams(&params);
   panel->resize(280, 220);
   QApplication::processEvents();
-  QScrollBar* page = panel->ScrollBox->verticalScrollBar();
-  ASSERT_GT(page->maximum(), 0);
+  ASSERT_GT(panel->ScrollBox->verticalScrollBar()->maximum(), 0);
   QWidget* elsewhere = panel->ExtRunCheckBox;
 
-  // Turns the wheel over a control in view, away from the page's end.
-  auto turnOver = [&](QWidget* control) {
-    panel->ScrollBox->ensureWidgetVisible(control);
-    const int before = page->value();
-    testing::TurnWheel(control, before < page->maximum() ? -1 : 1);
-    return page->value() != before;
-  };
   const double time = params.Time();
   const int mode = params.Mode(), range = params.Range(), filter = params.Filter(), length = params.Length();
   for (QWidget* control : std::initializer_list<QWidget*>{panel->ModeCombo, panel->VRangeComboBox,
@@ -397,7 +388,7 @@ TEST_F(Panel, TheWheelChangesOnlyTheFocusedControlAndElseScrollsThePage) {
     SCOPED_TRACE(control->objectName().toStdString());
     elsewhere->setFocus();
     tarvo::testing::ClearCalls();
-    EXPECT_TRUE(turnOver(control)) << "the page scrolls";
+    EXPECT_TRUE(testing::TurnWheelInPage(panel->ScrollBox, control)) << "the page scrolls";
     EXPECT_TRUE(tarvo::testing::Calls().empty());
     EXPECT_FALSE(control->hasFocus());
   }
@@ -411,13 +402,13 @@ TEST_F(Panel, TheWheelChangesOnlyTheFocusedControlAndElseScrollsThePage) {
   // Focused, the list and the spin edit take the turn, and the board follows.
   tarvo::testing::ClearCalls();
   panel->FiltersComboBox->setFocus();
-  EXPECT_FALSE(turnOver(panel->FiltersComboBox));
+  EXPECT_FALSE(testing::TurnWheelInPage(panel->ScrollBox, panel->FiltersComboBox));
   EXPECT_NE(params.Filter(), filter);
   EXPECT_EQ(CallsWithMask(FilterMask).size(), 1u);
   EnterPosition(1, QStringLiteral("5"));  // focused, and free to go either way
   const double entered = params.Time();
   tarvo::testing::ClearCalls();
-  EXPECT_FALSE(turnOver(panel->TimeSpinEdit));
+  EXPECT_FALSE(testing::TurnWheelInPage(panel->ScrollBox, panel->TimeSpinEdit));
   EXPECT_NE(params.Time(), entered);
   EXPECT_FALSE(CallsWithMask(SyncPulseMask).empty());
 }
