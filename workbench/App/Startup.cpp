@@ -30,7 +30,7 @@
 
 namespace workbench {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { InstallWheelGuard(); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
@@ -122,7 +122,6 @@ int MainRoutine(TApplication& app) {
 
   // The application object's services.
   korvex::qt::BindMessageBoxes();
-  InstallWheelGuard();
   // SIGTERM, SIGINT and SIGHUP close the main window like its close box, so that
   // the board is cleared and its claim released.
   auto closeWatch = korvex::qt::WatchCloseSignals([] { return static_cast<QWidget*>(MainForm); },
