@@ -8,8 +8,8 @@ class QWidget;
 
 namespace workbench {
 
-// Installs the guard on the application object, once; later calls do nothing.
-// Needs the application object.
+// Installs the guard on the application object (needed), once; later calls do
+// nothing. The workbench's application object (TApplication) installs it.
 void InstallWheelGuard();
 
 // A scroll bar that moves a view (not a value): the wheel reaches it also unfocused.

@@ -368,7 +368,7 @@ TEST_F(Panel, ChangesReachTheChannelThatPlaysTheSettings) {
 // The panel is a scrolling page: a wheel turn over a list or spin edit without the
 // focus scrolls it and changes nothing; with the focus it changes the control.
 TEST_F(Panel, TheWheelChangesOnlyTheFocusedControlAndElseScrollsThePage) {
-  InstallWheelGuard();  // as the start-up does
+  InstallWheelGuard();  // as the program's application object does
   TGeneratorChannel* a = GeneratorDevice->GetChannel(0);
   a->SetIgnoreCalibration(true);
   params.SetRunning(true);

@@ -275,7 +275,7 @@ TEST(BaseGeneratorDlg, WindowFieldsShowOnlyWithoutAWholePeriod) {
 // The dialog is a scrolling page: its track bar, spin edits and the scroll bars of
 // its fields take a wheel turn only with the focus; else the page scrolls.
 TEST(BaseGeneratorDlg, TheWheelChangesOnlyAFocusedControlAndElseScrollsTheDialog) {
-  InstallWheelGuard();  // as the start-up does
+  InstallWheelGuard();  // as the program's application object does
   DialogFixture f;
   auto set = SetOf(1000);
   set->SetWholePeriod(false);
