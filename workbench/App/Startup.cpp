@@ -24,12 +24,13 @@
 #include "SweepDialog.h"
 #include "ViewParamsDlg.h"
 #include "VoltageViewDlg.h"
+#include "WheelGuard.h"
 #include "korvex/MessageBox.h"
 #include "korvex/QtPlatform.h"
 
 namespace workbench {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { InstallWheelGuard(); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

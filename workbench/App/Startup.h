@@ -24,7 +24,8 @@ inline constexpr const char* StatusRegistration = "регистрация кла
 inline constexpr const char* WorkbenchTitle = "Генератор сигналов";
 
 // The application object: an exception that reaches an event handler is shown
-// there (its text, the application title, an error icon) and goes no further.
+// there (its text, the application title, an error icon) and goes no further. It
+// installs the wheel guard (WheelGuard.h) for every panel and dialog.
 class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -269,8 +270,7 @@ void TEnhSpinEdit::keyPressEvent(QKeyEvent* event) {
   }
   if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier) {
     event->accept();
-    AccelerationFactor = 1;
-    RunGuarded(this, [this, key] { key == Qt::Key_Up ? UpClick() : DownClick(); });
+    StepOnce(key == Qt::Key_Up);
     return;
   }
   if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) {
@@ -292,6 +292,20 @@ void TEnhSpinEdit::keyPressEvent(QKeyEvent* event) {
       }
   }
   QLineEdit::keyPressEvent(event);
+}
+
+void TEnhSpinEdit::StepOnce(bool up) {
+  AccelerationFactor = 1;
+  RunGuarded(this, [this, up] { up ? UpClick() : DownClick(); });
+}
+
+void TEnhSpinEdit::wheelEvent(QWheelEvent* event) {
+  if (event->angleDelta().y() == 0) return QLineEdit::wheelEvent(event);
+  event->accept();
+  constexpr int notch = 120;
+  wheelAngle_ += event->angleDelta().y();
+  for (; wheelAngle_ >= notch; wheelAngle_ -= notch) StepOnce(true);
+  for (; wheelAngle_ <= -notch; wheelAngle_ += notch) StepOnce(false);
 }
 
 void TEnhSpinEdit::focusInEvent(QFocusEvent* event) {

@@ -24,7 +24,8 @@
 // +- Increment()) and OnChange. Enter and leaving rewrite the text to the limited value
 // (a text that is no number becomes MinValue), then fire OnChange.
 // Keys: digits, "+", "-", ",", the decimal separator, "E"/"e" and control keys; others
-// are dropped with a beep. Up and Down arrows step once. A right click on the up-down
+// are dropped with a beep. Up and Down arrows step once, and so does a wheel notch
+// (the wheel guard lets it reach only a focused spin edit). A right click on the up-down
 // part opens SettingsMenu() ("Settings..." -> TUpDownParamsDlg).
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -139,9 +140,12 @@ class TEnhSpinEdit : public QLineEdit {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void Step(int sign, const TControlEvent& before);
+  // One step up or down at the base increment, as an arrow key does.
+  void StepOnce(bool up);
   void UpDownStep(int32_t count);
   // Rewrites the text to the limited value; a text that is no number becomes
   // MinValue unless onlyNumbers.
@@ -157,6 +161,7 @@ class TEnhSpinEdit : public QLineEdit {
   double increment_ = 0.1;
   double acceleration_ = 5;
   unsigned accelerationTime_ = 10;
+  int wheelAngle_ = 0;  // of a notch not yet full
 };
 
 }  // namespace workbench

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "WheelGuard.h"
+
 namespace workbench {
 
 // The bar's scroll bar: reports the user's actions with the platform's codes and
@@ -16,6 +18,7 @@ namespace workbench {
 class TZoomBar::TBarScrollBar : public QScrollBar {
  public:
   explicit TBarScrollBar(TZoomBar* bar) : QScrollBar(Qt::Horizontal, bar), bar_(bar) {
+    LetWheelScroll(this);  // it moves the chart's view
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { Action(action); });
     connect(this, &QAbstractSlider::sliderReleased, this, [this] { bar_->ScrollBarScroll(scPosition); });
   }

@@ -46,6 +46,8 @@ TFieldView::TFieldView(QWidget* parent)
     scrollBar_->setValue(0);
   }
   scrollBar_->resize(scrollBar_->width(), 16);
+  // A click focuses it, so that the wheel may move it (the wheel needs the focus).
+  scrollBar_->setFocusPolicy(Qt::StrongFocus);
   spinEdit_->SetValue(0);
   spinEdit_->OnChange = [this](QObject* sender) { SpinEditChange(sender); };
   connect(scrollBar_, &QScrollBar::valueChanged, this,

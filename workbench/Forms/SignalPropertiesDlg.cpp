@@ -12,6 +12,7 @@
 #include "Data/GeneratorData.h"
 #include "FreeForm/FFParams.h"
 #include "Reposit/UnitFormat.h"
+#include "TextEdits.h"
 #include "korvex/Help.h"
 
 namespace workbench {
@@ -65,7 +66,7 @@ TSignalPropertiesDlg::TSignalPropertiesDlg(QWidget* parent)
   selected->addRow(QStringLiteral("Длина: "), LengthLabel);
 
   NotesGroupBox = new QGroupBox(QStringLiteral("Комментарии: "), this);
-  NotesMemo = new QPlainTextEdit(NotesGroupBox);
+  NotesMemo = new TMemo(NotesGroupBox);
   NotesMemo->setTabChangesFocus(true);
   NotesMemo->setFixedHeight(90);
   auto* notes = new QVBoxLayout(NotesGroupBox);

@@ -1,13 +1,23 @@
 // Runs the workbench's application object with an event handler that throws,
 // then prints every message box as "caption|text|icon" and whether the loop
-// went on after the fault.
+// went on after the fault. With "wheel": turns the wheel once over a list at the
+// top of a scrolling page while an edit below it has the focus, and prints
+// "list <index> page <position>".
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <cstring>
 #include <iostream>
 
 #include "Application.h"
 #include "Startup.h"
 #include "Units/Exceptions.h"
+#include "WheelInput.h"
 #include "korvex/MessageBox.h"
 
 namespace {
@@ -20,10 +30,32 @@ struct Thrower : QObject {
   }
 };
 
+int TurnTheWheelOverAList() {
+  QScrollArea page;
+  auto* content = new QWidget;
+  auto* list = new QComboBox(content);
+  list->addItems({"0", "1", "2"});
+  auto* other = new QLineEdit(content);
+  auto* column = new QVBoxLayout(content);
+  column->addWidget(list);
+  column->addWidget(other);
+  column->addSpacing(2000);
+  page.setWidgetResizable(true);
+  page.setWidget(content);
+  page.resize(200, 200);
+  page.show();
+  if (!QTest::qWaitForWindowExposed(&page)) return 1;
+  other->setFocus();
+  workbench::testing::TurnWheel(list, -1);
+  std::cout << "list " << list->currentIndex() << " page " << page.verticalScrollBar()->value() << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   workbench::TApplication app(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "wheel") == 0) return TurnTheWheelOverAList();
   korvex::FakeMessageBoxes boxes;
   workbench::SetApplicationTitle(workbench::WorkbenchTitle);
   Thrower thrower;

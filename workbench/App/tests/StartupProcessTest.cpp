@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -174,6 +176,18 @@ TEST(Startup, AnExceptionInAnEventHandlerIsShownAndTheLoopGoesOn) {
   EXPECT_EQ(result.out, "Генератор сигналов|'x' is not a valid integer value|" +
                             std::to_string(error) + "\nГенератор сигналов|Unknown error.|" +
                             std::to_string(error) + "\nwent on\n");
+}
+
+// The program's application object keeps the wheel from an unfocused list: the
+// page scrolls instead.
+TEST(Startup, TheWheelOverAnUnfocusedListScrollsThePage) {
+  auto result = korvex::testing::RunProcess({APP_HELPER_PROGRAM, "wheel"}, {{"QT_QPA_PLATFORM", "offscreen"}},
+                                            std::chrono::seconds(30));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  int index = -1, position = 0;
+  ASSERT_EQ(std::sscanf(result.out.c_str(), "list %d page %d", &index, &position), 2) << result.out;
+  EXPECT_EQ(index, 0);
+  EXPECT_GT(position, 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <vector>
 
+#include "WheelGuard.h"
+#include "WheelInput.h"
 #include "ZoomBar.h"
 
 namespace workbench {
@@ -130,6 +132,18 @@ TEST(ZoomBar, ScrollActionsReportCodeAndPositionThatTheHandlerMayChange) {
   EXPECT_EQ(seen, (std::vector<std::pair<TScrollCode, int>>{{scLineDown, 11}, {scPageDown, 21}, {scTop, 0}}));
   scroll->setValue(50);  // set by code: no event
   EXPECT_EQ(seen.size(), 3u);
+}
+
+// The bar moves the chart's view: the wheel reaches it without the focus.
+TEST(ZoomBar, TheWheelScrollsTheBarWithoutTheFocus) {
+  InstallWheelGuard();
+  ZoomFixture f;
+  QScrollBar* scroll = f.bar->ScrollBar();
+  scroll->setRange(0, 100);
+  scroll->setValue(10);
+  ASSERT_FALSE(scroll->hasFocus());
+  testing::TurnWheel(scroll, -1);
+  EXPECT_GT(scroll->value(), 10);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "EnhSpinEdit.h"
 #include "Units/ByteOrder.h"
 #include "Units/NumberText.h"
+#include "WheelGuard.h"
+#include "WheelInput.h"
 #include "korvex/Help.h"
 #include "korvex/MessageBox.h"
 
@@ -361,6 +363,54 @@ TEST_F(Panel, ChangesReachTheChannelThatPlaysTheSettings) {
   tarvo::testing::ClearCalls();
   params.SetTime(1e-9);
   EXPECT_TRUE(tarvo::testing::Calls().empty());
+}
+
+// The panel is a scrolling page: a wheel turn over a list or spin edit without the
+// focus scrolls it and changes nothing; with the focus it changes the control.
+TEST_F(Panel, TheWheelChangesOnlyTheFocusedControlAndElseScrollsThePage) {
+  InstallWheelGuard();  // as the program's application object does
+  TGeneratorChannel* a = GeneratorDevice->GetChannel(0);
+  a->SetIgnoreCalibration(true);
+  params.SetRunning(true);
+  a->ApplyParams(&params, ApplyAll);
+  ASSERT_TRUE(a->GetRunning());
+  panel->SetDeviceParams(&params);
+  panel->resize(280, 220);
+  QApplication::processEvents();
+  ASSERT_GT(panel->ScrollBox->verticalScrollBar()->maximum(), 0);
+  QWidget* elsewhere = panel->ExtRunCheckBox;
+
+  const double time = params.Time();
+  const int mode = params.Mode(), range = params.Range(), filter = params.Filter(), length = params.Length();
+  for (QWidget* control : std::initializer_list<QWidget*>{panel->ModeCombo, panel->VRangeComboBox,
+                                                          panel->FiltersComboBox, panel->TimeSpinEdit,
+                                                          panel->LengthSpinEdit}) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    elsewhere->setFocus();
+    tarvo::testing::ClearCalls();
+    EXPECT_TRUE(testing::TurnWheelInPage(panel->ScrollBox, control)) << "the page scrolls";
+    EXPECT_TRUE(tarvo::testing::Calls().empty());
+    EXPECT_FALSE(control->hasFocus());
+  }
+  EXPECT_EQ(params.Mode(), mode);
+  EXPECT_EQ(params.Range(), range);
+  EXPECT_EQ(params.Filter(), filter);
+  EXPECT_EQ(params.Time(), time);
+  EXPECT_EQ(params.Length(), length);
+  EXPECT_TRUE(a->GetRunning());
+
+  // Focused, the list and the spin edit take the turn, and the board follows.
+  tarvo::testing::ClearCalls();
+  panel->FiltersComboBox->setFocus();
+  EXPECT_FALSE(testing::TurnWheelInPage(panel->ScrollBox, panel->FiltersComboBox));
+  EXPECT_NE(params.Filter(), filter);
+  EXPECT_EQ(CallsWithMask(FilterMask).size(), 1u);
+  EnterPosition(1, QStringLiteral("5"));  // focused, and free to go either way
+  const double entered = params.Time();
+  tarvo::testing::ClearCalls();
+  EXPECT_FALSE(testing::TurnWheelInPage(panel->ScrollBox, panel->TimeSpinEdit));
+  EXPECT_NE(params.Time(), entered);
+  EXPECT_FALSE(CallsWithMask(SyncPulseMask).empty());
 }
 
 TEST_F(Panel, HelpAndLook) {

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -18,6 +20,8 @@
 #include "Reposit/UnitFormat.h"
 #include "Standard/StandParams.h"
 #include "Units/Exceptions.h"
+#include "WheelGuard.h"
+#include "WheelInput.h"
 
 namespace workbench {
 namespace {
@@ -266,6 +270,41 @@ TEST(BaseGeneratorDlg, WindowFieldsShowOnlyWithoutAWholePeriod) {
   EXPECT_EQ(f.dlg.StartTimeFieldView->Field(), &set->StartField());
   EXPECT_EQ(f.dlg.LengthFieldView->Field(), &set->LengthField());
   EXPECT_EQ(f.dlg.LengthFieldView->NameLabel()->text(), QString::fromUtf8(LengthFieldName));
+}
+
+// The dialog is a scrolling page: its track bar, spin edits and the scroll bars of
+// its fields take a wheel turn only with the focus; else the page scrolls.
+TEST(BaseGeneratorDlg, TheWheelChangesOnlyAFocusedControlAndElseScrollsTheDialog) {
+  InstallWheelGuard();  // as the program's application object does
+  DialogFixture f;
+  auto set = SetOf(1000);
+  set->SetWholePeriod(false);
+  f.Bind(*set);
+  f.dlg.resize(f.dlg.width(), 200);
+  QApplication::setActiveWindow(&f.dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.dlg));
+  auto* page = f.dlg.findChild<QScrollArea*>();
+  ASSERT_NE(page, nullptr);
+  ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+  TFieldView* field = f.dlg.LengthFieldView;
+  auto length = [&] { return set->LengthField().GetValue().AsDouble(); };
+  const double frequency = set->Frequency(), before = length();
+  for (QWidget* control : std::initializer_list<QWidget*>{f.dlg.FrequencyTrackBar, f.dlg.FrequencySpinEdit,
+                                                          field->ScrollBar(), field->SpinEdit()}) {
+    SCOPED_TRACE(control->metaObject()->className());
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    EXPECT_TRUE(testing::TurnWheelInPage(page, control));
+    EXPECT_EQ(set->Frequency(), frequency);
+    EXPECT_EQ(length(), before);
+  }
+  f.dlg.FrequencyTrackBar->setFocus();
+  EXPECT_FALSE(testing::TurnWheelInPage(page, f.dlg.FrequencyTrackBar));
+  EXPECT_NE(set->Frequency(), frequency);
+  QTest::mouseClick(field->ScrollBar(), Qt::LeftButton, {}, QPoint(field->ScrollBar()->width() / 2, 4));
+  ASSERT_TRUE(field->ScrollBar()->hasFocus()) << "a click focuses it";
+  const double clicked = length();
+  EXPECT_FALSE(testing::TurnWheelInPage(page, field->ScrollBar()));
+  EXPECT_NE(length(), clicked);
 }
 
 TEST(BaseGeneratorDlg, AHiddenDialogHoldsNoSetAndWritesNothing) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +16,7 @@
 #include "BufInsDlg.h"
 #include "Converters/ASCIIFile.h"
 #include "RadioGroup.h"
+#include "PasteInput.h"
 #include "SignalDlgFixture.h"
 #include "SignalPropertiesDlg.h"
 #include "Reposit/UnitFormat.h"
@@ -101,6 +104,43 @@ TEST_F(PropertiesDialog, NotesEditedAndClosedFromTheSystemMenuAreKept) {
   dlg.Execute(doc);
   EXPECT_EQ(doc.Notes(), (Units::TStrings{"first", "second!", "третья"}));
   EXPECT_TRUE(doc.Modified());
+}
+
+// A paste into the notes while no program owns the clipboard (or the selection), or
+// while it holds data without text, inserts nothing; text goes in.
+TEST_F(PropertiesDialog, APasteIntoTheNotesTakesOnlyText) {
+  doc.SetParams(Sine(1000).get());
+  doc.Notes() = {"kept"};
+  doc.SetModified(false);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  for (const testing::PasteRoute& route : testing::PasteRoutes()) {
+    SCOPED_TRACE(route.name);
+    for (bool empty : {true, false}) {
+      if (empty)
+        clipboard->clear(route.mode);
+      else
+        clipboard->setMimeData(new QMimeData, route.mode);
+      Answer<TSignalPropertiesDlg>([&route](TSignalPropertiesDlg& d) {
+        d.NotesMemo->setFocus();
+        route.paste(d.NotesMemo);
+        QTest::mouseClick(d.OkButton, Qt::LeftButton);
+      });
+      dlg.Execute(doc);
+      EXPECT_EQ(doc.Notes(), Units::TStrings{"kept"});
+      EXPECT_FALSE(doc.Modified());
+    }
+    clipboard->setText(QStringLiteral(" and pasted"), route.mode);
+    Answer<TSignalPropertiesDlg>([&route](TSignalPropertiesDlg& d) {
+      d.NotesMemo->moveCursor(QTextCursor::End);
+      route.paste(d.NotesMemo);
+      QTest::mouseClick(d.OkButton, Qt::LeftButton);
+    });
+    dlg.Execute(doc);
+    EXPECT_EQ(doc.Notes(), Units::TStrings{"kept and pasted"});
+    doc.Notes() = {"kept"};
+    doc.SetModified(false);
+  }
+  clipboard->clear();
 }
 
 TEST_F(PropertiesDialog, UntouchedNotesLeaveTheDocumentUnmodified) {
