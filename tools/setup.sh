@@ -7,7 +7,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config git
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libmuparser-dev
           libqcustomplot-dev
-          xvfb xauth ccache)
+          xvfb xauth libxcb1-dev ccache)
 
 korvex_install_packages() {
   local missing=()

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs a command on a private X server: Xvfb picks a free display number itself
-# (-displayfd), so that parallel runs never meet; the Qt platform is xcb.
+# (-displayfd), so that parallel runs never meet; the Qt platform is xcb, and no
+# desktop bus of the caller's is reached.
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "Xvfb is missing (tools/setup.sh installs it)" >&2
   exit 1
@@ -21,6 +22,6 @@ if ! read -r number <"$dir/display" || [ -z "$number" ]; then
   cat "$dir/log" >&2
   exit 1
 fi
-DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$@"
+DISPLAY=":$number" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$@"
 status=$?
 exit "$status"
