@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -131,19 +132,25 @@ class TFd {
   int fd_;
 };
 
-// Side files of one target: "." + name + "." + pid + "-" + n + ".tmp" in its folder.
+// Side files of one target: "." + name + "." + pid + "-" + n + ".tmp" in its folder, the
+// name cut where the whole would be longer than a folder entry may be. They are named
+// within the folder, so that a path near the longest one still has room for them.
 struct TSideNames {
   std::string folder;  // "." for a bare name
+  std::string name;    // the target's name within the folder
   std::string prefix;  // "." + name + "."
 
   explicit TSideNames(const std::string& target) {
     std::filesystem::path t(target);
     folder = t.parent_path().empty() ? std::string(".") : t.parent_path().string();
-    prefix.assign(1, '.').append(t.filename().string()).append(1, '.');
+    name = t.filename().string();
+    // Room for the pid, the counter and ".tmp" behind the prefix.
+    constexpr size_t Tail = 1 + 10 + 1 + 10 + 4;
+    prefix.assign(1, '.').append(name, 0, NAME_MAX - Tail - 1).append(1, '.');
   }
   std::string Next() const {
     static std::atomic<unsigned> counter{0};
-    return folder + "/" + prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    return prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
   }
   // The owner's pid when entry is one of these names, else 0.
   pid_t Owner(const std::string& entry) const {
@@ -165,16 +172,16 @@ struct TSideNames {
 
 // Removes side files that an earlier save of the same target left when its process died
 // half-way: the owner is gone and nobody holds the file's lock.
-void RemoveOrphanedSideFiles(const TSideNames& names) {
+void RemoveOrphanedSideFiles(const TSideNames& names, int folder) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(names.folder, ec)) {
     const std::string name = entry.path().filename().string();
     const pid_t owner = names.Owner(name);
     if (owner <= 0 || owner == ::getpid()) continue;
     if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-    TFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    TFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-    ::unlink(entry.path().c_str());
+    ::unlinkat(folder, name.c_str(), 0);
   }
 }
 
@@ -205,14 +212,17 @@ void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 class TSideFile {
  public:
   TSideFile(const std::string& target, const std::string& shownName)
-      : target_(target), shown_(shownName), names_(target) {
+      : shown_(shownName), names_(target) {
+    folder_.Reset(::open(names_.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder_.Get() < 0) CreateFailed(shown_, errno);
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode_ = st.st_mode & 07777;
-    RemoveOrphanedSideFiles(names_);
+    if (::fstatat(folder_.Get(), names_.name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+      mode_ = st.st_mode & 07777;
+    RemoveOrphanedSideFiles(names_, folder_.Get());
   }
   ~TSideFile() {
     fd_.Reset();
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) ::unlinkat(folder_.Get(), path_.c_str(), 0);
   }
   TSideFile(const TSideFile&) = delete;
   TSideFile& operator=(const TSideFile&) = delete;
@@ -221,7 +231,8 @@ class TSideFile {
     if (!(UseUnnamedSideFiles && WriteUnnamed(bytes))) WriteNamed(bytes);
     Stage(TSaveStage::Named);
     if (::close(fd_.Release()) != 0) throw Units::EWriteError();
-    if (::rename(path_.c_str(), target_.c_str()) != 0) CreateFailed(shown_, errno);
+    if (::renameat(folder_.Get(), path_.c_str(), folder_.Get(), names_.name.c_str()) != 0)
+      CreateFailed(shown_, errno);
     path_.clear();
     Stage(TSaveStage::Replaced);
   }
@@ -236,7 +247,7 @@ class TSideFile {
 
   // False where the folder's file system cannot make or link unnamed files.
   bool WriteUnnamed(const std::vector<uint8_t>& bytes) {
-    int fd = ::open(names_.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    int fd = ::openat(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
       CreateFailed(shown_, errno);
@@ -246,7 +257,7 @@ class TSideFile {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path = names_.Next();
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (::linkat(AT_FDCWD, self.c_str(), folder_.Get(), path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         path_ = std::move(path);
         return true;
       }
@@ -263,7 +274,7 @@ class TSideFile {
     std::string path;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       path = names_.Next();
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      fd = ::openat(folder_.Get(), path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (fd < 0 && errno != EEXIST) CreateFailed(shown_, errno);
     }
     if (fd < 0) CreateFailed(shown_, EEXIST);
@@ -272,11 +283,11 @@ class TSideFile {
     WriteAll(fd, bytes);
   }
 
-  std::string target_;
   std::string shown_;
   TSideNames names_;
+  TFd folder_;
   mode_t mode_ = 0;
-  std::string path_;  // the side file's name once it has one, until the rename
+  std::string path_;  // the side file's name in the folder once it has one, until the rename
   TFd fd_;
 };
 

@@ -1,7 +1,6 @@
 #include "Data/DataCollection.h"
 
 #include "Units/Exceptions.h"
-#include "Units/Win1251.h"
 
 namespace workbench {
 
@@ -9,7 +8,7 @@ KORVEX_DEFINE_CLASS(TDataState, Units::TPersistent)
 KORVEX_DEFINE_CLASS(TDataCollection, Units::TPersistent)
 
 void TDataState::SetName(const std::string& text) {
-  name_ = Units::Utf8Truncate(text, Units::ShortStringMax);
+  name_ = text;
   if (onChange_) onChange_(this);
 }
 

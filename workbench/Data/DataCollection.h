@@ -31,7 +31,7 @@ class TDataState : public Units::TPersistent {
 
   // Full path of the document's file; empty for one never opened or saved.
   const std::string& Name() const { return name_; }
-  // At most 255 characters; fires OnChange(this state).
+  // The whole path, however long; fires OnChange(this state).
   void SetName(const std::string& text);
   void SetOnChange(Units::TNotifyEvent handler) { onChange_ = std::move(handler); }
   // The document has no file yet ("Save" acts as "Save as").

@@ -162,9 +162,10 @@ TMainForm::~TMainForm() {
   // The channel windows store their placements as they go, then free their documents.
   // A window going away activates the other one: no rebinding while they are freed.
   disconnect(MdiArea, nullptr, this, nullptr);
+  // Both placements before either window goes: the one left would take the other's state.
+  for (TChannelView* view : ChannelViews)
+    if (view) view->FormDestroy();
   for (TChannelView*& view : ChannelViews) {
-    if (!view) continue;
-    view->FormDestroy();
     delete view;
     view = nullptr;
   }
@@ -825,6 +826,8 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
   firstShow_ = false;
+  // Each channel window comes back in its own stored state.
+  auto kept = std::make_shared<TChannelStatesKept>(*MdiArea);
   CreateChannelView(0);
   CreateChannelView(1);
   ActivateView(LastView);
@@ -832,7 +835,16 @@ void TMainForm::FormShow() {
   UpdateCommands();
   // Until the window is laid out its area is too small for the channel windows' normal
   // bounds, which a maximised window returns to: they are given again once it is.
-  QTimer::singleShot(0, this, [this] { RestoreNormalBounds(); });
+  QTimer::singleShot(0, this, [this, kept] { RestoreNormalBounds(); });
+}
+
+TMainForm::TChannelStatesKept::TChannelStatesKept(QMdiArea& area)
+    : area_(area), kept_(area.testOption(QMdiArea::DontMaximizeSubWindowOnActivation)) {
+  area_.setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+}
+
+TMainForm::TChannelStatesKept::~TChannelStatesKept() {
+  area_.setOption(QMdiArea::DontMaximizeSubWindowOnActivation, kept_);
 }
 
 void TMainForm::RestoreNormalBounds() {
@@ -842,7 +854,10 @@ void TMainForm::RestoreNormalBounds() {
     if (!view || view == active) continue;
     RestoreNormalBounds(*view, normalBounds_[channel]);
   }
-  if (active) RestoreNormalBounds(*active, normalBounds_[ChannelOf(active)]);
+  if (!active) return;
+  RestoreNormalBounds(*active, normalBounds_[ChannelOf(active)]);
+  // A window shown maximised again has become the active one.
+  ActivateView(ChannelOf(active));
 }
 
 void TMainForm::RestoreNormalBounds(TChannelView& view, const QRect& bounds) {

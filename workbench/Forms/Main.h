@@ -300,6 +300,19 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // While one lives, showing or activating a channel window leaves the other one's state
+  // alone: the area would otherwise hand a maximised window's state on to it.
+  class TChannelStatesKept {
+   public:
+    explicit TChannelStatesKept(QMdiArea& area);
+    ~TChannelStatesKept();
+    TChannelStatesKept(const TChannelStatesKept&) = delete;
+    TChannelStatesKept& operator=(const TChannelStatesKept&) = delete;
+
+   private:
+    QMdiArea& area_;
+    bool kept_;
+  };
   void RestoreNormalBounds();
   static void RestoreNormalBounds(TChannelView& view, const QRect& bounds);
   QRect normalBounds_[2];

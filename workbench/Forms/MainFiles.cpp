@@ -243,6 +243,8 @@ void TMainForm::FileCloseAllExecute() {
 
 bool TMainForm::FormCloseQuery() {
   const int remembered = ChannelOf(ActiveView());
+  // Going through the windows leaves each in the state it was closed in.
+  const TChannelStatesKept kept(*MdiArea);
   for (int channel = 0; channel < 2; ++channel) {
     TChannelView* view = ChannelViews[channel];
     if (!view || !view->GetDataCollection()) continue;

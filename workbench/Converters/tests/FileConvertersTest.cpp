@@ -306,6 +306,34 @@ TEST_F(ReplacingAFile, ASaveKilledAfterAnyDelayLeavesAWholeFile) {
   }
 }
 
+TEST_F(ReplacingAFile, ThePathNearTheLongestAndTheLongestNameAreReplacedInPlace) {
+  std::string deep = folder;
+  while (4094 - deep.size() > 211) deep.append(1, '/').append(200, 'd');
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_directories(folder + "/wide");
+  const std::string targets[] = {deep + "/" + std::string(4094 - deep.size() - 4, 'f') + ".sgm",
+                                 folder + "/wide/" + std::string(251, 'n') + ".sgm"};
+  const auto fresh = Bytes(2000, 3);
+  const TSaveStage named = TSaveStage::Named;
+  for (const std::string& path : targets)
+    for (bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::to_string(path.size()) + (unnamed ? " unnamed" : " named"));
+      const std::string parent = path.substr(0, path.rfind('/'));
+      const std::string name = path.substr(parent.size() + 1);
+      WriteAll(path, old);
+      ASSERT_EQ(ReadAll(path), old);
+      // A save killed with its side file named; the next one writes and removes that file.
+      KilledSave(path, fresh, unnamed, &named);
+      EXPECT_EQ(FolderEntries(parent).size(), 2u);
+      UseUnnamedSideFiles = unnamed;
+      ReplaceFileContent(path, fresh);
+      UseUnnamedSideFiles = true;
+      EXPECT_EQ(ReadAll(path), fresh);
+      EXPECT_EQ(FolderEntries(parent), std::vector<std::string>{name});
+      std::filesystem::remove(path);
+    }
+}
+
 TEST_F(ReplacingAFile, ASideFileOfALiveOrLockingOwnerIsLeftAlone) {
   auto sideOf = [&](pid_t pid) { return ".sine.sgm." + std::to_string(pid) + "-99.tmp"; };
   const pid_t dead = ::fork();

@@ -87,9 +87,12 @@ TEST_F(Collection, NameChangesReachTheCollectionWithTheirSenders) {
   EXPECT_EQ(log, (Log{"data by document B", "state by collection"}));
   EXPECT_TRUE(docs->GetState(0)->IsNew());
 
-  const std::string longName(300, 'x');
+  // A path is kept whole, also where it is longer than a stored document's title.
+  const std::string longName = "/d/" + std::string(4088, 'x') + ".sgm";
   docs->GetState(1)->SetName(longName);
-  EXPECT_EQ(docs->GetState(1)->Name(), longName.substr(0, 255));
+  EXPECT_EQ(docs->GetState(1)->Name(), longName);
+  AddTagged("c", longName);
+  EXPECT_EQ(docs->GetState(2)->Name(), longName);
 }
 
 TEST_F(Collection, DeleteUnlinksThenFiresThenFrees) {

@@ -107,6 +107,50 @@ TEST_F(Files, ASavedDocumentOpensAgainEqualToTheByte) {
   EXPECT_FALSE(Bytes(Path("a.sgm")).empty());
 }
 
+// A path of `length` bytes below the temporary folder, in folders of 200 bytes.
+std::string LongPath(size_t length) {
+  std::string path = korvex::testing::TempDir() + "/long";
+  while (length - path.size() > 211) path.append(1, '/').append(200, 'd');
+  std::filesystem::create_directories(path);
+  return path.append(1, '/').append(length - path.size() - 4, 'f').append(".sgm");
+}
+
+TEST_F(Files, ALongPathIsKeptWholeBySaveAndTheFileList) {
+  // The longest path, and a name as long as a folder entry can be.
+  const std::string paths[] = {LongPath(276), LongPath(4095),
+                               korvex::testing::TempDir() + "/" + std::string(251, 'f') + ".sgm"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path.size());
+    SavedDocument(0, "short" + std::to_string(path.size()) + ".sgm");
+    ChooseFile(path);
+    MainForm->FileSaveAs->trigger();
+    const std::vector<char> saved = Bytes(path);
+    ASSERT_FALSE(saved.empty()) << ::testing::PrintToString(boxes.Texts());
+    ChooseFile(path);
+    MainForm->FileOpen->trigger();
+    const int32_t opened = Documents(0).Count() - 1;
+    ASSERT_EQ(View(0).GetActiveIndex(), opened);
+    EXPECT_EQ(Documents(0).GetState(opened)->Name(), path);
+    EXPECT_EQ(View(0).TabControl->tabText(opened).toStdString(), path.substr(path.rfind('/') + 1));
+
+    std::filesystem::remove(path);
+    MainForm->CurrentData()->SetModified(true);
+    Activate();
+    EXPECT_EQ(ModalsDuring([] { QTest::keyClick(MainForm, Qt::Key_S, Qt::ControlModifier); }), 0);
+    // The same document again, not a text file under another name.
+    EXPECT_EQ(Bytes(path).size(), saved.size());
+    EXPECT_FALSE(MainForm->CurrentData()->Modified());
+
+    ASSERT_TRUE(MainForm->close());
+    EXPECT_EQ(FileList(0).back(), path);
+    Stop();
+    Start();
+    ASSERT_EQ(Documents(0).Count(), opened + 1);
+    EXPECT_EQ(Documents(0).GetState(opened)->Name(), path);
+    for (int32_t n = Documents(0).Count(); n > 0; --n) Documents(0).Delete(0);
+  }
+}
+
 TEST_F(Files, AFileOfAnUnknownKindShowsTheWrongFileTextAndAddsNothing) {
   std::ofstream(Path("notes.xyz")) << "text";
   ChooseFile(Path("notes.xyz"));

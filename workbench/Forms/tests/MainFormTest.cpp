@@ -162,6 +162,30 @@ TEST_F(MainWindow, AMaximisedChannelWindowLeftForTheOtherKeepsItsNormalBounds) {
   }
 }
 
+TEST_F(MainWindow, ChannelWindowsComeBackInTheStatesTheyWereClosedIn) {
+  const auto state = [this](int channel) { return View(channel).GetWindowState(); };
+  for (int a = wsNormal; a <= wsMaximized; ++a)
+    for (int b = wsNormal; b <= wsMaximized; ++b)
+      for (int last = 0; last < 2; ++last) {
+        SCOPED_TRACE(::testing::Message() << "A " << a << " B " << b << " last view " << last);
+        Stop();
+        MyIniFile->WriteInteger("theChannel0", StateName, a);
+        MyIniFile->WriteInteger("theChannel1", StateName, b);
+        MyIniFile->WriteInteger("", LastViewName, last);
+        Start();
+        QTest::qWait(20);
+        EXPECT_EQ(state(0), a);
+        EXPECT_EQ(state(1), b);
+        EXPECT_EQ(MainForm->ActiveView(), &View(last));
+        ASSERT_TRUE(MainForm->close());
+        Stop();
+        EXPECT_EQ(Stored("theChannel0", StateName), std::to_string(a));
+        EXPECT_EQ(Stored("theChannel1", StateName), std::to_string(b));
+        EXPECT_EQ(Stored("", LastViewName), std::to_string(last));
+        Start();
+      }
+}
+
 TEST_F(MainWindow, TheFileDialogsShowEachFilterDescriptionOnce) {
   for (QFileDialog* dialog : {MainForm->OpenDialog, MainForm->SaveDialog}) {
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
