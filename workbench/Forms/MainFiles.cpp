@@ -163,9 +163,15 @@ bool TMainForm::SaveCurrentAs() {
   const std::string previous = state->Name();
   state->SetName(fileName);
   if (fileName.empty()) return false;
-  if (SaveData(state->Name())) return true;
-  state->SetName(previous);  // nothing was written under the new name
-  return false;
+  bool saved = false;
+  try {
+    saved = SaveData(state->Name());
+  } catch (...) {
+    state->SetName(previous);  // nothing was written under the new name
+    throw;
+  }
+  if (!saved) state->SetName(previous);
+  return saved;
 }
 
 namespace {

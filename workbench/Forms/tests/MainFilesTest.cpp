@@ -205,6 +205,21 @@ TEST_F(Files, SavingUnderAnUnknownExtensionWritesNoFile) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{Units::UnknownFileText});
 }
 
+TEST_F(Files, ASaveAsThatFailsKeepsTheNameOfTheFileTheDocumentCameFrom) {
+  TGeneratorData& document = SavedDocument(0, "kept.sgm");
+  document.SetModified(true);
+  for (const std::string& name : {std::string("signal.xyz"), std::string("missing/other.sgm")}) {
+    boxes.Clear();
+    ChooseFile(Path(name));
+    MainForm->FileSaveAs->trigger();
+    EXPECT_EQ(boxes.Texts().size(), 1u) << name;
+    EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+    EXPECT_EQ(Documents(0).GetState(0)->Name(), Path("kept.sgm")) << name;
+    EXPECT_EQ(View(0).TabControl->tabText(0).toStdString(), "kept.sgm") << name;
+    EXPECT_TRUE(document.Modified()) << name;
+  }
+}
+
 TEST_F(Files, CancelInTheCloseQuestionKeepsTheWorkbenchOpenWithThatChannelActive) {
   MainForm->ActivateView(1);
   NewDocument();
