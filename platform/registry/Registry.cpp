@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "RegistryFile.h"
 
@@ -109,49 +113,137 @@ struct Stamp {
 
 using DocPtr = std::shared_ptr<const Document>;
 
+// The change counter in the lock file, shared by every process that writes the
+// registry: a writer makes it odd before it replaces the file and even after.
+// A reader that finds it even and as it was at its last look knows the file is
+// the one it parsed, without a system call.
+class Counter {
+ public:
+  Counter() = default;
+  // Maps the counter of an open lock file; unmapped when it cannot be.
+  explicit Counter(int lockFd) {
+    struct stat st;
+    if (::fstat(lockFd, &st) != 0) return;
+    if (st.st_size < static_cast<off_t>(sizeof(uint64_t)) &&
+        ::ftruncate(lockFd, sizeof(uint64_t)) != 0)
+      return;
+    void* p = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, lockFd, 0);
+    if (p != MAP_FAILED) value_ = static_cast<uint64_t*>(p);
+  }
+  ~Counter() {
+    if (value_) ::munmap(value_, sizeof(uint64_t));
+  }
+  Counter(Counter&& o) noexcept : value_(std::exchange(o.value_, nullptr)) {}
+  Counter& operator=(Counter&& o) noexcept {
+    std::swap(value_, o.value_);
+    return *this;
+  }
+
+  bool Mapped() const { return value_ != nullptr; }
+  // Odd (not to be trusted) when unmapped.
+  uint64_t Load() const { return value_ ? std::atomic_ref(*value_).load() : 1; }
+  // Before the file is replaced: odd, and above every value seen so far.
+  uint64_t BeginWrite() {
+    if (!value_) return 1;
+    const uint64_t odd = (Load() + 1) | 1;
+    std::atomic_ref(*value_).store(odd);
+    return odd;
+  }
+  // After it: even.
+  uint64_t EndWrite(uint64_t odd) {
+    if (!value_) return 1;
+    std::atomic_ref(*value_).store(odd + 1);
+    return odd + 1;
+  }
+
+ private:
+  uint64_t* value_ = nullptr;
+};
+
+std::string LockPath(const std::string& path) { return path + ".lock"; }
+
 // The last parsed version of the file, shared by the threads of the process.
+// While the change counter stands still a read costs no system call; when it
+// moves, or a second has passed (for edits made by other means than this
+// registry), a stat tells whether the file was replaced.
 class FileCache {
  public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kRecheck = std::chrono::seconds(1);
+
   // The document the file holds now (empty when there is no file); null when
-  // it cannot be read. An unchanged file costs a stat.
+  // it cannot be read.
   DocPtr Current(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Empty() : nullptr;
     std::lock_guard lock(mutex_);
-    if (doc_ && path_ == path && stamp_ == Stamp::Of(st)) return doc_;
+    if (path_ != path) {
+      Keep(Fd(), Stamp{}, nullptr, 1, {});
+      counter_ = Counter();
+      path_ = path;
+    }
+    const auto now = Now();
+    const uint64_t seen = counter_.Load();
+    if (doc_ && seen == generation_ && !(seen & 1) && now < checkBy_) return doc_;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return nullptr;
+      Keep(Fd(), Stamp{}, Empty(), seen, now);
+      return doc_;
+    }
+    if (!counter_.Mapped()) {
+      Fd lockFd(::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+      if (lockFd.get() >= 0) counter_ = Counter(lockFd.get());
+    }
+    if (doc_ && stamp_ == Stamp::Of(st)) {
+      generation_ = seen;
+      checkBy_ = now + kRecheck;
+      return doc_;
+    }
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return errno == ENOENT ? Empty() : nullptr;
     if (::fstat(fd.get(), &st) != 0) return nullptr;
     auto text = ReadAll(fd.get());
     if (!text) return nullptr;
-    Keep(path, std::move(fd), Stamp::Of(st), std::make_shared<const Document>(Document::Parse(*text)));
+    Keep(std::move(fd), Stamp::Of(st), std::make_shared<const Document>(Document::Parse(*text)),
+         seen, now);
     return doc_;
   }
 
-  // The version this process has just written, open on `fd`.
-  void Written(const std::string& path, Fd fd, DocPtr doc) {
+  // The version this process has just written, open on `fd`, and the counter
+  // it left.
+  void Written(const std::string& path, Fd fd, DocPtr doc, uint64_t generation) {
     struct stat st;
     std::lock_guard lock(mutex_);
-    if (::fstat(fd.get(), &st) == 0) Keep(path, std::move(fd), Stamp::Of(st), std::move(doc));
+    if (path_ == path && ::fstat(fd.get(), &st) == 0)
+      Keep(std::move(fd), Stamp::Of(st), std::move(doc), generation, Now());
   }
 
  private:
+  // A clock of a few milliseconds' grain, read without a system call.
+  static Clock::time_point Now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return Clock::time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+  }
   static DocPtr Empty() {
     static const DocPtr empty = std::make_shared<const Document>();
     return empty;
   }
-  void Keep(const std::string& path, Fd fd, Stamp stamp, DocPtr doc) {
-    path_ = path;
+  void Keep(Fd fd, Stamp stamp, DocPtr doc, uint64_t generation,
+            Clock::time_point now) {
     fd_ = std::move(fd);
     stamp_ = stamp;
     doc_ = std::move(doc);
+    generation_ = generation;
+    checkBy_ = now + kRecheck;
   }
-
   std::mutex mutex_;
   std::string path_;
   Fd fd_;
   Stamp stamp_;
   DocPtr doc_;
+  Counter counter_;
+  uint64_t generation_ = 1;
+  Clock::time_point checkBy_;
 };
 
 FileCache& Cache() {
@@ -171,10 +263,11 @@ using Change = std::function<bool(Document&)>;
 Outcome Modify(const Change& change) {
   const std::string path = RegistryPath();
   if (!MakeDirs(DirOf(path))) return Outcome::Failed;
-  Fd lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  Fd lock(::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (lock.get() < 0) return Outcome::Failed;
   while (::flock(lock.get(), LOCK_EX) != 0)
     if (errno != EINTR) return Outcome::Failed;
+  Counter counter(lock.get());
   // Under the lock no other writer renames, so the cached version, when the
   // file still is it, is what the file holds.
   DocPtr current = Cache().Current(path);
@@ -185,14 +278,20 @@ Outcome Modify(const Change& change) {
   const std::string temp = path + ".tmp";
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (fd.get() < 0) return Outcome::Failed;
-  if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), out) || ::fsync(fd.get()) != 0 ||
-      ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), out) || ::fsync(fd.get()) != 0) {
+    ::unlink(temp.c_str());
+    return Outcome::Failed;
+  }
+  const uint64_t odd = counter.BeginWrite();
+  const bool renamed = ::rename(temp.c_str(), path.c_str()) == 0;
+  const uint64_t generation = counter.EndWrite(odd);
+  if (!renamed) {
     ::unlink(temp.c_str());
     return Outcome::Failed;
   }
   Fd dir(::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
-  Cache().Written(path, std::move(fd), std::move(doc));
+  Cache().Written(path, std::move(fd), std::move(doc), generation);
   return Outcome::Written;
 }
 
@@ -289,33 +388,33 @@ std::string RegistryPath() {
 }
 
 std::optional<Key> Key::Open(std::string_view path) {
-  auto names = detail::SplitPath(path);
-  if (!names) return std::nullopt;
+  auto folded = detail::FoldPath(path);
+  if (!folded) return std::nullopt;
   auto doc = Load();
-  if (!doc || !doc->Exists(Folded(*names))) return std::nullopt;
-  return Key(Normalized(path));
+  if (!doc || !doc->Exists(*folded)) return std::nullopt;
+  return Key(Normalized(path), std::move(*folded));
 }
 
 std::optional<Key> Key::Create(std::string_view path) {
   auto names = detail::SplitPath(path);
   if (!names) return std::nullopt;
-  auto folded = Folded(*names);
+  std::string folded = detail::JoinPath(Folded(*names));
   // An existing key needs no write.
-  if (auto doc = Load(); doc && (names->empty() || doc->Find(folded))) return Key(Normalized(path));
-  auto outcome = Apply([names = std::move(*names), folded = std::move(folded)](Document& doc) {
+  if (auto doc = Load(); doc && (names->empty() || doc->Find(folded)))
+    return Key(Normalized(path), std::move(folded));
+  auto outcome = Apply([names = std::move(*names), folded](Document& doc) {
     if (names.empty() || doc.Find(folded)) return false;
     doc.Create(names);
     return true;
   });
   if (outcome == Outcome::Failed) return std::nullopt;
-  return Key(Normalized(path));
+  return Key(Normalized(path), std::move(folded));
 }
 
 std::optional<Value> Key::Query(std::string_view name) const {
-  auto names = detail::SplitPath(path_);
   auto doc = Load();
-  if (!names || !doc) return std::nullopt;
-  const detail::Section* section = doc->Find(Folded(*names));
+  if (!doc) return std::nullopt;
+  const detail::Section* section = doc->Find(folded_);
   if (!section) return std::nullopt;
   const detail::Entry* e = Document::FindValue(*section, name);
   if (!e) return std::nullopt;
@@ -392,10 +491,9 @@ bool Key::DeleteSubKeyTree(std::string_view subkey) const {
 
 std::vector<std::string> Key::ValueNames() const {
   std::vector<std::string> out;
-  auto names = detail::SplitPath(path_);
   auto doc = Load();
-  if (!names || !doc) return out;
-  if (const detail::Section* section = doc->Find(Folded(*names)))
+  if (!doc) return out;
+  if (const detail::Section* section = doc->Find(folded_))
     for (auto& e : section->entries)
       if (!e.raw) out.push_back(e.name);
   return out;

@@ -61,8 +61,9 @@ class Key {
   std::vector<std::string> SubKeyNames() const;
 
  private:
-  explicit Key(std::string path) : path_(std::move(path)) {}
+  Key(std::string path, std::string folded) : path_(std::move(path)), folded_(std::move(folded)) {}
   std::string path_;
+  std::string folded_;  // the path as it is looked up
 };
 
 // Deletes a key and its subtree, given from the root; false when absent.
