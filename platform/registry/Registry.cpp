@@ -260,7 +260,10 @@ using Change = std::function<bool(Document&)>;
 
 // Read-modify-write under the exclusive lock: one rename, one fsync of the
 // file and one of its folder.
-Outcome Modify(const Change& change) {
+// A batch passes the document its changes were made on, with them applied:
+// while the file is still that version it is written as it stands.
+Outcome Modify(const Change& change, const DocPtr& base = nullptr,
+               std::shared_ptr<Document> prepared = nullptr) {
   const std::string path = RegistryPath();
   if (!MakeDirs(DirOf(path))) return Outcome::Failed;
   Fd lock(::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
@@ -272,8 +275,13 @@ Outcome Modify(const Change& change) {
   // file still is it, is what the file holds.
   DocPtr current = Cache().Current(path);
   if (!current) return Outcome::Failed;
-  auto doc = std::make_shared<Document>(*current);
-  if (!change(*doc)) return Outcome::Unchanged;
+  std::shared_ptr<Document> doc;
+  if (prepared && current == base) {
+    doc = std::move(prepared);
+  } else {
+    doc = std::make_shared<Document>(*current);
+    if (!change(*doc)) return Outcome::Unchanged;
+  }
   const std::string out = doc->Serialize();
   const std::string temp = path + ".tmp";
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -335,14 +343,15 @@ Outcome Apply(Change change) {
 }
 
 bool CommitBatch() {
-  std::vector<Change> changes = std::move(batch.changes);
-  batch = BatchState{batch.depth, {}, nullptr, nullptr};
-  if (changes.empty()) return true;
-  return Modify([&changes](Document& doc) {
-           bool changed = false;
-           for (const Change& change : changes) changed = change(doc) || changed;
-           return changed;
-         }) != Outcome::Failed;
+  BatchState done = std::exchange(batch, BatchState{batch.depth, {}, nullptr, nullptr});
+  if (done.changes.empty()) return true;
+  return Modify(
+             [&done](Document& doc) {
+               bool changed = false;
+               for (const Change& change : done.changes) changed = change(doc) || changed;
+               return changed;
+             },
+             done.base, std::move(done.view)) != Outcome::Failed;
 }
 
 std::vector<std::string> Folded(const std::vector<std::string>& names) {
@@ -396,19 +405,19 @@ std::optional<Key> Key::Open(std::string_view path) {
 }
 
 std::optional<Key> Key::Create(std::string_view path) {
-  auto names = detail::SplitPath(path);
-  if (!names) return std::nullopt;
-  std::string folded = detail::JoinPath(Folded(*names));
+  auto folded = detail::FoldPath(path);
+  if (!folded) return std::nullopt;
   // An existing key needs no write.
-  if (auto doc = Load(); doc && (names->empty() || doc->Find(folded)))
-    return Key(Normalized(path), std::move(folded));
-  auto outcome = Apply([names = std::move(*names), folded](Document& doc) {
+  if (auto doc = Load(); doc && (folded->empty() || doc->Find(*folded)))
+    return Key(Normalized(path), std::move(*folded));
+  auto names = detail::SplitPath(path);
+  auto outcome = Apply([names = std::move(*names), folded = *folded](Document& doc) {
     if (names.empty() || doc.Find(folded)) return false;
     doc.Create(names);
     return true;
   });
   if (outcome == Outcome::Failed) return std::nullopt;
-  return Key(Normalized(path), std::move(folded));
+  return Key(Normalized(path), std::move(*folded));
 }
 
 std::optional<Value> Key::Query(std::string_view name) const {
@@ -441,18 +450,17 @@ std::optional<std::vector<uint8_t>> Key::ReadBinary(std::string_view name) const
 }
 
 bool Key::Write(std::string_view name, const Value& value) const {
-  auto names = detail::SplitPath(path_);
-  if (!names) return false;
   detail::Entry entry;
   entry.name = std::string(name);
   entry.folded = detail::Fold(name);
   entry.value = value;
-  return Apply([names = std::move(*names), entry = std::move(entry)](Document& doc) {
-           detail::Section& section = doc.Create(names);
-           if (detail::Entry* e = Document::FindValue(section, entry.name))
+  return Apply([path = path_, folded = folded_, entry = std::move(entry)](Document& doc) {
+           detail::Section* section = doc.Find(folded);
+           if (!section) section = &doc.Create(*detail::SplitPath(path));
+           if (detail::Entry* e = Document::FindFoldedValue(*section, entry.folded))
              e->value = entry.value;
            else
-             section.entries.push_back(entry);
+             section->entries.push_back(entry);
            return true;
          }) == Outcome::Written;
 }

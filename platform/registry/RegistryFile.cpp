@@ -479,6 +479,12 @@ bool Document::Exists(const std::vector<std::string>& folded) const {
 }
 
 Section& Document::Create(const std::vector<std::string>& names) {
+  std::string path;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) path += '\\';
+    path += Fold(names[i]);
+  }
+  if (Section* existing = Find(path)) return *existing;
   std::vector<std::string> prefix, folded;
   Section* found = nullptr;
   for (size_t i = 0; i <= names.size(); ++i) {
@@ -522,7 +528,10 @@ std::vector<std::string> Document::SubKeys(const std::vector<std::string>& folde
 }
 
 Entry* Document::FindValue(Section& section, std::string_view name) {
-  std::string folded = Fold(name);
+  return FindFoldedValue(section, Fold(name));
+}
+
+Entry* Document::FindFoldedValue(Section& section, const std::string& folded) {
   for (auto& e : section.entries)
     if (!e.raw && e.folded == folded) return &e;
   return nullptr;

@@ -75,6 +75,7 @@ class Document {
   std::vector<std::string> SubKeys(const std::vector<std::string>& folded) const;
 
   static Entry* FindValue(Section& section, std::string_view name);
+  static Entry* FindFoldedValue(Section& section, const std::string& folded);
   static const Entry* FindValue(const Section& section, std::string_view name);
 
  private:
