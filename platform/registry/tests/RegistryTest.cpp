@@ -37,6 +37,26 @@ Key MustCreate(std::string_view path) {
 
 std::string Writer() { return KORVEX_REGISTRY_WRITER; }
 
+// Starts a writer of values "v0", "v1", ... under the key, kills it after
+// `delay` and returns the names the file then holds, checking that it ends whole.
+std::vector<std::string> NamesAfterKillingAWriter(const std::string& path,
+                                                  std::vector<std::string> options,
+                                                  std::chrono::milliseconds delay) {
+  DeleteKeyTree(path);
+  std::vector<std::string> argv = {Writer(), path, "v", "1000000", "--now"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  ChildProcess w(argv);
+  EXPECT_TRUE(w.WaitForLine("first"));
+  std::this_thread::sleep_for(delay);
+  w.Kill(9);
+  w.Wait();
+  auto key = Key::Open(path);
+  EXPECT_TRUE(key);
+  const std::string text = FileText();
+  EXPECT_TRUE(!text.empty() && text.back() == '\n');
+  return key ? key->ValueNames() : std::vector<std::string>{};
+}
+
 }  // namespace
 
 TEST(Registry, TypedValuesReadOnlyAsTheirOwnType) {
@@ -340,23 +360,13 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
 
 TEST(Registry, WriterKilledMidWayLeavesAWholeFile) {
   for (int round = 0; round < 5; ++round) {
-    DeleteKeyTree("Kill");
-    ChildProcess w({Writer(), "Kill", "v", "100000", "--now"});
-    ASSERT_TRUE(w.WaitForLine("first"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * round));
-    w.Kill(9);
-    w.Wait();
-    auto key = Key::Open("Kill");
-    ASSERT_TRUE(key);
-    auto names = key->ValueNames();
+    auto names = NamesAfterKillingAWriter("Kill", {}, std::chrono::milliseconds(20 + 15 * round));
     ASSERT_FALSE(names.empty());
     for (size_t i = 0; i < names.size(); ++i) {
       std::string want = "v";
       want += std::to_string(i);
       ASSERT_EQ(names[i], want);
     }
-    std::string text = FileText();
-    EXPECT_EQ(text.back(), '\n');
   }
 }
 
@@ -424,6 +434,10 @@ TEST(Registry, ABatchWritesTheFileOnceWhenItsOutermostScopeEnds) {
       EXPECT_TRUE(inner.Commit());
     }
     EXPECT_EQ(FileText(), before);
+    // A batch gathers the writes of its own thread only.
+    std::thread([&] { ASSERT_TRUE(key.WriteString("other thread", "1")); }).join();
+    EXPECT_NE(FileText().find("\"other thread\"=\"1\""), std::string::npos);
+    EXPECT_EQ(FileText().find("\"n\"="), std::string::npos);
     // Reads within the batch see its writes.
     EXPECT_EQ(key.ReadDword("n"), 1u);
     EXPECT_EQ(key.ReadString("kept"), "new");
@@ -431,7 +445,7 @@ TEST(Registry, ABatchWritesTheFileOnceWhenItsOutermostScopeEnds) {
     EXPECT_FALSE(Key::Open("Batch\\Sub\\Deep"));
     EXPECT_EQ(key.SubKeyNames(), std::vector<std::string>{"Made"});
     EXPECT_EQ(Key::Open("batch\\made")->ReadBinary("b"), std::vector<uint8_t>{1});
-    EXPECT_EQ(key.ValueNames(), (std::vector<std::string>{"kept", "n"}));
+    EXPECT_EQ(key.ValueNames(), (std::vector<std::string>{"kept", "other thread", "n"}));
   }
   const std::string after = FileText();
   EXPECT_NE(after, before);
@@ -503,20 +517,9 @@ TEST(Registry, WritersInAndOutsideBatchesInEightProcessesLoseNothing) {
 TEST(Registry, WriterKilledWithinABatchLeavesTheOldOrTheNewFile) {
   const size_t batchSize = 500;
   for (int round = 0; round < 6; ++round) {
-    DeleteKeyTree("KillBatch");
-    ChildProcess w({Writer(), "KillBatch", "v", "1000000", "--now",
-                    Numbered("--batch=", batchSize)});
-    ASSERT_TRUE(w.WaitForLine("first"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 25 * round));
-    w.Kill(9);
-    w.Wait();
-    auto key = Key::Open("KillBatch");
-    ASSERT_TRUE(key);
-    auto names = key->ValueNames();
+    auto names = NamesAfterKillingAWriter("KillBatch", {Numbered("--batch=", batchSize)},
+                                          std::chrono::milliseconds(20 + 25 * round));
     EXPECT_EQ(names.size() % batchSize, 0u) << names.size();
     for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(names[i], Numbered("v", i));
-    std::string text = FileText();
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');
   }
 }
