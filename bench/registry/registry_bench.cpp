@@ -1,5 +1,5 @@
-// The settings a start of the workbench reads (about 300 reads) and those its
-// close writes (about 125 values, in one write batch), through the settings
+// The settings a start of the workbench reads (about 240 reads) and those its
+// close writes (about 110 values, in one write batch), through the settings
 // store, each beside a reference measured in the same run: one read and parse
 // of the same registry file, and one atomic write of its text (temporary file,
 // fsync, rename). The registry is a file of the benchmark's own.
@@ -40,10 +40,9 @@ struct Form : workbench::TPlacementTarget {
 };
 
 const char* const kSizeable[] = {"MainForm", "theChannel0", "theChannel1"};
-const char* const kDialogs[] = {"DeviceParamsDlg", "ViewParamsDlg",  "SignalPropertiesDlg",
-                                "BufInsDlg",       "PreferencesDlg", "VoltageViewDlg",
-                                "SweepDialog",     "MagicDialog",    "ADCTestDlg",
-                                "ASCParamsDialog"};
+const char* const kDialogs[] = {
+    "DeviceParamsDlg", "ViewParamsDlg", "SignalPropertiesDlg", "BufInsDlg",  "PreferencesDlg",
+    "VoltageViewDlg",  "SweepDialog",   "MagicDialog",         "ADCTestDlg", "ASCParamsDialog"};
 
 // The values of the main window, the preferences and the view settings.
 std::vector<Setting> Values() {
@@ -55,17 +54,21 @@ std::vector<Setting> Values() {
   v.push_back({"Magic ADC", "Coef", Kind::Float});
   v.push_back({"Syncronisation", "Mode", Kind::Integer});
   v.push_back({"", "Last view", Kind::Integer});
-  for (const char* name : {"Auto Calibration", "Ignore Calibration", "External Calibration",
-                           "Calibrate All Ranges"})
+  for (const char* name :
+       {"Auto Calibration", "Ignore Calibration", "External Calibration", "Calibrate All Ranges"})
     v.push_back({"", name, Kind::Bool});
-  for (const char* bar : {"StandartToolBar", "AcquisitionToolBar", "GeneratorsToolBar", "ModeToolBar"}) {
-    for (const char* name : {"Top", "Left", "Widt", "Height"}) v.push_back({bar, name, Kind::Integer});
+  for (const char* bar :
+       {"StandartToolBar", "AcquisitionToolBar", "GeneratorsToolBar", "ModeToolBar"}) {
+    for (const char* name : {"Top", "Left", "Widt", "Height"})
+      v.push_back({bar, name, Kind::Integer});
     v.push_back({bar, "Visible", Kind::Bool});
   }
   for (const char* view : {"View params 0", "View params 1"}) {
-    for (const char* name : {"Edit color", "Pen color", "Running color", "Frozen color", "Non active color"})
+    for (const char* name :
+         {"Edit color", "Pen color", "Running color", "Frozen color", "Non active color"})
       v.push_back({view, name, Kind::Hex});
-    for (const char* name : {"View cursors", "View selection", "View comments", "View filter", "Cursor index"})
+    for (const char* name :
+         {"View cursors", "View selection", "View comments", "View filter", "Cursor index"})
       v.push_back({view, name, Kind::Integer});
   }
   return v;
@@ -73,24 +76,37 @@ std::vector<Setting> Values() {
 
 void Write(const Setting& s) {
   switch (s.kind) {
-    case Kind::Integer: MyIniFile->WriteInteger(s.section, s.name, 1); break;
-    case Kind::Bool: MyIniFile->WriteBool(s.section, s.name, true); break;
-    case Kind::Hex: MyIniFile->WriteHex(s.section, s.name, 0xFF00); break;
-    case Kind::Float: MyIniFile->WriteFloat(s.section, s.name, 0.0045); break;
+    case Kind::Integer:
+      MyIniFile->WriteInteger(s.section, s.name, 1);
+      break;
+    case Kind::Bool:
+      MyIniFile->WriteBool(s.section, s.name, true);
+      break;
+    case Kind::Hex:
+      MyIniFile->WriteHex(s.section, s.name, 0xFF00);
+      break;
+    case Kind::Float:
+      MyIniFile->WriteFloat(s.section, s.name, 0.0045);
+      break;
   }
 }
 
 int64_t Read(const Setting& s) {
   switch (s.kind) {
-    case Kind::Integer: return MyIniFile->ReadInteger(s.section, s.name, 0);
-    case Kind::Bool: return MyIniFile->ReadBool(s.section, s.name, false);
-    case Kind::Hex: return MyIniFile->ReadHex(s.section, s.name, 0);
-    case Kind::Float: return static_cast<int64_t>(MyIniFile->ReadFloat(s.section, s.name, 0) * 1e6);
+    case Kind::Integer:
+      return MyIniFile->ReadInteger(s.section, s.name, 0);
+    case Kind::Bool:
+      return MyIniFile->ReadBool(s.section, s.name, false);
+    case Kind::Hex:
+      return MyIniFile->ReadHex(s.section, s.name, 0);
+    case Kind::Float:
+      return static_cast<int64_t>(MyIniFile->ReadFloat(s.section, s.name, 0) * 1e6);
   }
   return 0;
 }
 
-const std::vector<std::string> kFiles = {"/home/user/signals/sine.sgn", "/home/user/signals/ramp.sgn"};
+const std::vector<std::string> kFiles = {"/home/user/signals/sine.sgn",
+                                         "/home/user/signals/ramp.sgn"};
 
 // What the close writes: the main window's settings, both channels' file lists,
 // then every form's placement.
@@ -132,7 +148,8 @@ int64_t Start(const std::vector<Setting>& values) {
       MyIniFile->ReadPosition(name, form);
     }
   }
-  for (int i = 0; i < 10; ++i) sum += MyIniFile->ReadInteger("Missing" + std::to_string(i), "State", 0);
+  for (int i = 0; i < 10; ++i)
+    sum += MyIniFile->ReadInteger("Missing" + std::to_string(i), "State", 0);
   return sum;
 }
 

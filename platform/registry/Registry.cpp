@@ -103,7 +103,9 @@ struct Stamp {
   off_t size = 0;
   timespec mtime{}, ctime{};
 
-  static Stamp Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+  static Stamp Of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
   bool operator==(const Stamp& o) const {
     return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
            mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
@@ -228,14 +230,14 @@ class FileCache {
     static const DocPtr empty = std::make_shared<const Document>();
     return empty;
   }
-  void Keep(Fd fd, Stamp stamp, DocPtr doc, uint64_t generation,
-            Clock::time_point now) {
+  void Keep(Fd fd, Stamp stamp, DocPtr doc, uint64_t generation, Clock::time_point now) {
     fd_ = std::move(fd);
     stamp_ = stamp;
     doc_ = std::move(doc);
     generation_ = generation;
     checkBy_ = now + kRecheck;
   }
+
   std::mutex mutex_;
   std::string path_;
   Fd fd_;
@@ -259,9 +261,9 @@ enum class Outcome { Failed, Unchanged, Written };
 using Change = std::function<bool(Document&)>;
 
 // Read-modify-write under the exclusive lock: one rename, one fsync of the
-// file and one of its folder.
-// A batch passes the document its changes were made on, with them applied:
-// while the file is still that version it is written as it stands.
+// file and one of its folder. A batch passes the version its changes were made
+// on and the document with them applied: while the file is still that version
+// the document is written as it stands.
 Outcome Modify(const Change& change, const DocPtr& base = nullptr,
                std::shared_ptr<Document> prepared = nullptr) {
   const std::string path = RegistryPath();
