@@ -174,8 +174,8 @@ class FileCache {
   static constexpr auto kRecheck = std::chrono::seconds(1);
 
   // The document the file holds now (empty when there is no file); null when
-  // it cannot be read.
-  DocPtr Current(const std::string& path) {
+  // it cannot be read. `verify`: look at the file whatever the counter says.
+  DocPtr Current(const std::string& path, bool verify = false) {
     std::lock_guard lock(mutex_);
     if (path_ != path) {
       Keep(Fd(), Stamp{}, nullptr, 1, {});
@@ -184,7 +184,7 @@ class FileCache {
     }
     const auto now = Now();
     const uint64_t seen = counter_.Load();
-    if (doc_ && seen == generation_ && !(seen & 1) && now < checkBy_) return doc_;
+    if (!verify && doc_ && seen == generation_ && !(seen & 1) && now < checkBy_) return doc_;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
       if (errno != ENOENT) return nullptr;
@@ -275,7 +275,7 @@ Outcome Modify(const Change& change, const DocPtr& base = nullptr,
   Counter counter(lock.get());
   // Under the lock no other writer renames, so the cached version, when the
   // file still is it, is what the file holds.
-  DocPtr current = Cache().Current(path);
+  DocPtr current = Cache().Current(path, true);
   if (!current) return Outcome::Failed;
   std::shared_ptr<Document> doc;
   if (prepared && current == base) {

@@ -405,9 +405,9 @@ TEST(Registry, ValuesAnotherProcessWritesBetweenTwoReadsAreSeen) {
     RunWriter("Seen", "v", 1, {Numbered("--base=", 100 + round)});
     ASSERT_EQ(key.ReadDword("v0"), 100 + round) << round;
   }
-  // A file edited in place by other means shows with the next write of any process.
+  // A file edited in place by other means is kept by the next write, and shows after it.
   SetFileText("[Seen]\n\"v0\"=dword:00000001\n\"new\"=\"x\"\n");
-  RunWriter("Seen", "w", 1);
+  ASSERT_TRUE(key.WriteDword("w0", 0));
   EXPECT_EQ(key.ReadDword("v0"), 1u);
   EXPECT_EQ(key.ReadString("new"), "x");
   EXPECT_EQ(key.ReadDword("w0"), 0u);

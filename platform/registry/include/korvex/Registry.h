@@ -7,7 +7,9 @@
 // case-preserving; a leading '\' is ignored. Every write is a
 // read-modify-write under an exclusive flock with an atomic rename, so writers
 // in several processes lose nothing and a crash never leaves a torn file.
-// Reads parse the file only when it has been replaced since the last parse.
+// Reads parse the file only when it has been replaced since the last parse;
+// a change counter that writers keep in the lock file spares an unchanged
+// file even the stat.
 #include <cstdint>
 #include <optional>
 #include <string>
