@@ -22,6 +22,7 @@ int32_t ReadModeSettings(const char* name, int32_t* port) {
 }
 
 int32_t WriteModeSettings(const char* name, int32_t enable, int32_t port) {
+  korvex::reg::WriteBatch batch;  // the key and its values in one write
   auto key = korvex::reg::Key::Create(SettingsKey(name));
   if (!key) return 0;
   if (!key->WriteDword("Mode Enabled", enable != 0 ? 1 : 0)) return 0;
@@ -30,7 +31,7 @@ int32_t WriteModeSettings(const char* name, int32_t enable, int32_t port) {
   } else if (port > 0) {
     if (!key->WriteDword("Port Number", static_cast<uint32_t>(port))) return 0;
   }
-  return 1;
+  return batch.Commit() ? 1 : 0;
 }
 
 CConnectionsFactory::CConnectionsFactory(const Maker& maker) {

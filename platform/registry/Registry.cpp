@@ -3,12 +3,18 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "RegistryFile.h"
 
@@ -28,8 +34,14 @@ class Fd {
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   int release() {
     int fd = fd_;
@@ -54,17 +66,12 @@ bool MakeDirs(const std::string& dir) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// The whole file; an absent file is empty, nullopt when it cannot be read.
-std::optional<std::string> ReadAll(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return std::string();
-    return std::nullopt;
-  }
+// The rest of an open file; nullopt when it cannot be read.
+std::optional<std::string> ReadAll(int fd) {
   std::string text;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -87,49 +94,266 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// The file is only ever replaced by rename, so a plain read sees one whole version.
-std::optional<Document> Load() {
-  auto text = ReadAll(RegistryPath());
-  if (!text) return std::nullopt;
-  return Document::Parse(*text);
+// One version of the file. The file is only ever replaced by rename, so a new
+// version has a new inode; the cache keeps the parsed version open, which keeps
+// its inode number from being given to a later version.
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+
+  static Stamp Of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  bool operator==(const Stamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+using DocPtr = std::shared_ptr<const Document>;
+
+// The change counter in the lock file, shared by every process that writes the
+// registry: a writer makes it odd before it replaces the file and even after.
+// A reader that finds it even and as it was at its last look knows the file is
+// the one it parsed, without a system call.
+class Counter {
+ public:
+  Counter() = default;
+  // Maps the counter of an open lock file; unmapped when it cannot be.
+  explicit Counter(int lockFd) {
+    struct stat st;
+    if (::fstat(lockFd, &st) != 0) return;
+    if (st.st_size < static_cast<off_t>(sizeof(uint64_t)) &&
+        ::ftruncate(lockFd, sizeof(uint64_t)) != 0)
+      return;
+    void* p = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, lockFd, 0);
+    if (p != MAP_FAILED) value_ = static_cast<uint64_t*>(p);
+  }
+  ~Counter() {
+    if (value_) ::munmap(value_, sizeof(uint64_t));
+  }
+  Counter(Counter&& o) noexcept : value_(std::exchange(o.value_, nullptr)) {}
+  Counter& operator=(Counter&& o) noexcept {
+    std::swap(value_, o.value_);
+    return *this;
+  }
+
+  bool Mapped() const { return value_ != nullptr; }
+  // Odd (not to be trusted) when unmapped.
+  uint64_t Load() const { return value_ ? std::atomic_ref(*value_).load() : 1; }
+  // Before the file is replaced: odd, and above every value seen so far.
+  uint64_t BeginWrite() {
+    if (!value_) return 1;
+    const uint64_t odd = (Load() + 1) | 1;
+    std::atomic_ref(*value_).store(odd);
+    return odd;
+  }
+  // After it: even.
+  uint64_t EndWrite(uint64_t odd) {
+    if (!value_) return 1;
+    std::atomic_ref(*value_).store(odd + 1);
+    return odd + 1;
+  }
+
+ private:
+  uint64_t* value_ = nullptr;
+};
+
+std::string LockPath(const std::string& path) { return path + ".lock"; }
+
+// The last parsed version of the file, shared by the threads of the process.
+// While the change counter stands still a read costs no system call; when it
+// moves, or a second has passed (for edits made by other means than this
+// registry), a stat tells whether the file was replaced.
+class FileCache {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kRecheck = std::chrono::seconds(1);
+
+  // The document the file holds now (empty when there is no file); null when
+  // it cannot be read. `verify`: look at the file whatever the counter says.
+  DocPtr Current(const std::string& path, bool verify = false) {
+    std::lock_guard lock(mutex_);
+    if (path_ != path) {
+      Keep(Fd(), Stamp{}, nullptr, 1, {});
+      counter_ = Counter();
+      path_ = path;
+    }
+    const auto now = Now();
+    const uint64_t seen = counter_.Load();
+    if (!verify && doc_ && seen == generation_ && !(seen & 1) && now < checkBy_) return doc_;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return nullptr;
+      Keep(Fd(), Stamp{}, Empty(), seen, now);
+      return doc_;
+    }
+    if (!counter_.Mapped()) {
+      Fd lockFd(::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+      if (lockFd.get() >= 0) counter_ = Counter(lockFd.get());
+    }
+    if (doc_ && stamp_ == Stamp::Of(st)) {
+      generation_ = seen;
+      checkBy_ = now + kRecheck;
+      return doc_;
+    }
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return errno == ENOENT ? Empty() : nullptr;
+    if (::fstat(fd.get(), &st) != 0) return nullptr;
+    auto text = ReadAll(fd.get());
+    if (!text) return nullptr;
+    Keep(std::move(fd), Stamp::Of(st), std::make_shared<const Document>(Document::Parse(*text)),
+         seen, now);
+    return doc_;
+  }
+
+  // The version this process has just written, open on `fd`, and the counter
+  // it left.
+  void Written(const std::string& path, Fd fd, DocPtr doc, uint64_t generation) {
+    struct stat st;
+    std::lock_guard lock(mutex_);
+    if (path_ == path && ::fstat(fd.get(), &st) == 0)
+      Keep(std::move(fd), Stamp::Of(st), std::move(doc), generation, Now());
+  }
+
+ private:
+  // A clock of a few milliseconds' grain, read without a system call.
+  static Clock::time_point Now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return Clock::time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+  }
+  static DocPtr Empty() {
+    static const DocPtr empty = std::make_shared<const Document>();
+    return empty;
+  }
+  void Keep(Fd fd, Stamp stamp, DocPtr doc, uint64_t generation, Clock::time_point now) {
+    fd_ = std::move(fd);
+    stamp_ = stamp;
+    doc_ = std::move(doc);
+    generation_ = generation;
+    checkBy_ = now + kRecheck;
+  }
+
+  std::mutex mutex_;
+  std::string path_;
+  Fd fd_;
+  Stamp stamp_;
+  DocPtr doc_;
+  Counter counter_;
+  uint64_t generation_ = 1;
+  Clock::time_point checkBy_;
+};
+
+FileCache& Cache() {
+  static FileCache cache;
+  return cache;
 }
 
 enum class Outcome { Failed, Unchanged, Written };
 
-// Read-modify-write under the exclusive lock. `change` returns false when
-// there is nothing to write.
-Outcome Modify(const std::function<bool(Document&)>& change) {
+// A change of the document; false when there is nothing to write. Changes
+// held by a batch run again on the file as it is when the batch is written,
+// so they own what they use.
+using Change = std::function<bool(Document&)>;
+
+// Read-modify-write under the exclusive lock: one rename, one fsync of the
+// file and one of its folder. A batch passes the version its changes were made
+// on and the document with them applied: while the file is still that version
+// the document is written as it stands.
+Outcome Modify(const Change& change, const DocPtr& base = nullptr,
+               std::shared_ptr<Document> prepared = nullptr) {
   const std::string path = RegistryPath();
   if (!MakeDirs(DirOf(path))) return Outcome::Failed;
-  Fd lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  Fd lock(::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (lock.get() < 0) return Outcome::Failed;
   while (::flock(lock.get(), LOCK_EX) != 0)
     if (errno != EINTR) return Outcome::Failed;
-  auto text = ReadAll(path);
-  if (!text) return Outcome::Failed;
-  Document doc = Document::Parse(*text);
-  if (!change(doc)) return Outcome::Unchanged;
-  const std::string out = doc.Serialize();
-  const std::string temp = path + ".tmp";
-  {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return Outcome::Failed;
-    if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), out) || ::fsync(fd.get()) != 0) {
-      ::unlink(temp.c_str());
-      return Outcome::Failed;
-    }
-    if (::close(fd.release()) != 0) {
-      ::unlink(temp.c_str());
-      return Outcome::Failed;
-    }
+  Counter counter(lock.get());
+  // Under the lock no other writer renames, so the cached version, when the
+  // file still is it, is what the file holds.
+  DocPtr current = Cache().Current(path, true);
+  if (!current) return Outcome::Failed;
+  std::shared_ptr<Document> doc;
+  if (prepared && current == base) {
+    doc = std::move(prepared);
+  } else {
+    doc = std::make_shared<Document>(*current);
+    if (!change(*doc)) return Outcome::Unchanged;
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  const std::string out = doc->Serialize();
+  const std::string temp = path + ".tmp";
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return Outcome::Failed;
+  if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), out) || ::fsync(fd.get()) != 0) {
+    ::unlink(temp.c_str());
+    return Outcome::Failed;
+  }
+  const uint64_t odd = counter.BeginWrite();
+  const bool renamed = ::rename(temp.c_str(), path.c_str()) == 0;
+  const uint64_t generation = counter.EndWrite(odd);
+  if (!renamed) {
     ::unlink(temp.c_str());
     return Outcome::Failed;
   }
   Fd dir(::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
+  Cache().Written(path, std::move(fd), std::move(doc), generation);
   return Outcome::Written;
+}
+
+// The open batch of this thread: its changes, and the document a read sees,
+// which is the file as it is now with the changes on top.
+struct BatchState {
+  int depth = 0;
+  std::vector<Change> changes;
+  DocPtr base;                     // the version `view` was made from
+  std::shared_ptr<Document> view;  // null until the first change
+};
+thread_local BatchState batch;
+
+// The batch's view brought up to the file's current version.
+Document* BatchView() {
+  DocPtr current = Cache().Current(RegistryPath());
+  if (!current) return nullptr;
+  if (!batch.view || batch.base != current) {
+    batch.view = std::make_shared<Document>(*current);
+    for (const Change& change : batch.changes) change(*batch.view);
+    batch.base = current;
+  }
+  return batch.view.get();
+}
+
+// What a read sees: the file, and within a batch the batch's changes on top.
+DocPtr Load() {
+  if (batch.depth == 0 || batch.changes.empty()) return Cache().Current(RegistryPath());
+  Document* view = BatchView();
+  return view ? DocPtr(batch.view, view) : nullptr;
+}
+
+// Writes at once, or within a batch adds the change to it.
+Outcome Apply(Change change) {
+  if (batch.depth == 0) return Modify(change);
+  Document* view = BatchView();
+  if (!view) return Outcome::Failed;
+  if (!change(*view)) return Outcome::Unchanged;
+  batch.changes.push_back(std::move(change));
+  return Outcome::Written;
+}
+
+bool CommitBatch() {
+  BatchState done = std::exchange(batch, BatchState{batch.depth, {}, nullptr, nullptr});
+  if (done.changes.empty()) return true;
+  return Modify(
+             [&done](Document& doc) {
+               bool changed = false;
+               for (const Change& change : done.changes) changed = change(doc) || changed;
+               return changed;
+             },
+             done.base, std::move(done.view)) != Outcome::Failed;
 }
 
 std::vector<std::string> Folded(const std::vector<std::string>& names) {
@@ -154,8 +378,8 @@ std::string Join(std::string_view a, std::string_view b) {
 bool DeleteTree(std::string_view path) {
   auto names = detail::SplitPath(path);
   if (!names || names->empty()) return false;
-  auto folded = Folded(*names);
-  return Modify([&](Document& doc) { return doc.RemoveTree(folded); }) == Outcome::Written;
+  return Apply([folded = Folded(*names)](Document& doc) { return doc.RemoveTree(folded); }) ==
+         Outcome::Written;
 }
 
 }  // namespace
@@ -175,31 +399,33 @@ std::string RegistryPath() {
 }
 
 std::optional<Key> Key::Open(std::string_view path) {
-  auto names = detail::SplitPath(path);
-  if (!names) return std::nullopt;
+  auto folded = detail::FoldPath(path);
+  if (!folded) return std::nullopt;
   auto doc = Load();
-  if (!doc || !doc->Exists(Folded(*names))) return std::nullopt;
-  return Key(Normalized(path));
+  if (!doc || !doc->Exists(*folded)) return std::nullopt;
+  return Key(Normalized(path), std::move(*folded));
 }
 
 std::optional<Key> Key::Create(std::string_view path) {
+  auto folded = detail::FoldPath(path);
+  if (!folded) return std::nullopt;
+  // An existing key needs no write.
+  if (auto doc = Load(); doc && (folded->empty() || doc->Find(*folded)))
+    return Key(Normalized(path), std::move(*folded));
   auto names = detail::SplitPath(path);
-  if (!names) return std::nullopt;
-  auto folded = Folded(*names);
-  auto outcome = Modify([&](Document& doc) {
-    if (names->empty() || doc.Find(folded)) return false;
-    doc.Create(*names);
+  auto outcome = Apply([names = std::move(*names), folded = *folded](Document& doc) {
+    if (names.empty() || doc.Find(folded)) return false;
+    doc.Create(names);
     return true;
   });
   if (outcome == Outcome::Failed) return std::nullopt;
-  return Key(Normalized(path));
+  return Key(Normalized(path), std::move(*folded));
 }
 
 std::optional<Value> Key::Query(std::string_view name) const {
-  auto names = detail::SplitPath(path_);
   auto doc = Load();
-  if (!names || !doc) return std::nullopt;
-  const detail::Section* section = doc->Find(Folded(*names));
+  if (!doc) return std::nullopt;
+  const detail::Section* section = doc->Find(folded_);
   if (!section) return std::nullopt;
   const detail::Entry* e = Document::FindValue(*section, name);
   if (!e) return std::nullopt;
@@ -226,19 +452,17 @@ std::optional<std::vector<uint8_t>> Key::ReadBinary(std::string_view name) const
 }
 
 bool Key::Write(std::string_view name, const Value& value) const {
-  auto names = detail::SplitPath(path_);
-  if (!names) return false;
-  return Modify([&](Document& doc) {
-           detail::Section& section = doc.Create(*names);
-           if (detail::Entry* e = Document::FindValue(section, name)) {
-             e->value = value;
-           } else {
-             detail::Entry entry;
-             entry.name = std::string(name);
-             entry.folded = detail::Fold(name);
-             entry.value = value;
-             section.entries.push_back(std::move(entry));
-           }
+  detail::Entry entry;
+  entry.name = std::string(name);
+  entry.folded = detail::Fold(name);
+  entry.value = value;
+  return Apply([path = path_, folded = folded_, entry = std::move(entry)](Document& doc) {
+           detail::Section* section = doc.Find(folded);
+           if (!section) section = &doc.Create(*detail::SplitPath(path));
+           if (detail::Entry* e = Document::FindFoldedValue(*section, entry.folded))
+             e->value = entry.value;
+           else
+             section->entries.push_back(entry);
            return true;
          }) == Outcome::Written;
 }
@@ -260,8 +484,7 @@ bool Key::WriteBinary(std::string_view name, const std::vector<uint8_t>& bytes) 
 bool Key::DeleteValue(std::string_view name) const {
   auto names = detail::SplitPath(path_);
   if (!names) return false;
-  auto folded = Folded(*names);
-  return Modify([&](Document& doc) {
+  return Apply([folded = Folded(*names), name = std::string(name)](Document& doc) {
            detail::Section* section = doc.Find(folded);
            if (!section) return false;
            detail::Entry* e = Document::FindValue(*section, name);
@@ -278,10 +501,9 @@ bool Key::DeleteSubKeyTree(std::string_view subkey) const {
 
 std::vector<std::string> Key::ValueNames() const {
   std::vector<std::string> out;
-  auto names = detail::SplitPath(path_);
   auto doc = Load();
-  if (!names || !doc) return out;
-  if (const detail::Section* section = doc->Find(Folded(*names)))
+  if (!doc) return out;
+  if (const detail::Section* section = doc->Find(folded_))
     for (auto& e : section->entries)
       if (!e.raw) out.push_back(e.name);
   return out;
@@ -295,5 +517,16 @@ std::vector<std::string> Key::SubKeyNames() const {
 }
 
 bool DeleteKeyTree(std::string_view path) { return DeleteTree(path); }
+
+WriteBatch::WriteBatch() { ++batch.depth; }
+
+WriteBatch::~WriteBatch() { Commit(); }
+
+bool WriteBatch::Commit() {
+  if (!open_) return true;
+  open_ = false;
+  if (--batch.depth > 0) return true;
+  return CommitBatch();
+}
 
 }  // namespace korvex::reg

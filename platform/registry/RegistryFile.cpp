@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace korvex::reg::detail {
 namespace {
@@ -202,11 +203,13 @@ std::string Fold(std::string_view name) {
   return out;
 }
 
-std::optional<std::vector<std::string>> SplitPath(std::string_view path) {
+namespace {
+
+// The path without its leading and trailing '\\' when every byte may stand in
+// a key name; nullopt otherwise.
+std::optional<std::string_view> CheckedPath(std::string_view path) {
   if (path.starts_with('\\')) path.remove_prefix(1);
   if (path.ends_with('\\')) path.remove_suffix(1);
-  std::vector<std::string> names;
-  if (path.empty()) return names;
   for (size_t i = 0; i < path.size();) {
     auto c = static_cast<uint8_t>(path[i]);
     if (c < 0x20 || c == 0x7F) return std::nullopt;
@@ -218,6 +221,27 @@ std::optional<std::vector<std::string>> SplitPath(std::string_view path) {
       ++i;
     }
   }
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> FoldPath(std::string_view path) {
+  auto checked = CheckedPath(path);
+  if (!checked) return std::nullopt;
+  if (checked->empty()) return std::string();
+  if (checked->starts_with('\\') || checked->ends_with('\\') ||
+      checked->find("\\\\") != std::string_view::npos)
+    return std::nullopt;  // an empty name
+  return Fold(*checked);
+}
+
+std::optional<std::vector<std::string>> SplitPath(std::string_view whole) {
+  auto checked = CheckedPath(whole);
+  if (!checked) return std::nullopt;
+  std::string_view path = *checked;
+  std::vector<std::string> names;
+  if (path.empty()) return names;
   size_t start = 0;
   for (;;) {
     size_t sep = path.find('\\', start);
@@ -335,6 +359,7 @@ Document Document::Parse(std::string_view text) {
           current->valid = true;
           current->names = std::move(*names);
           current->folded = std::move(folded);
+          doc.Index(doc.sections_.size() - 1);
         }
       } else {
         doc.sections_.emplace_back();
@@ -403,23 +428,63 @@ std::string Document::Serialize() const {
   return out;
 }
 
-Section* Document::Find(const std::vector<std::string>& folded) {
-  for (auto& s : sections_)
-    if (s.valid && s.folded == folded) return &s;
-  return nullptr;
+std::string JoinPath(const std::vector<std::string>& names) {
+  std::string path;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) path += '\\';
+    path += names[i];
+  }
+  return path;
 }
+
+void Document::Index(size_t position) {
+  const std::vector<std::string>& folded = sections_[position].folded;
+  std::string path;
+  for (size_t i = 0; i < folded.size(); ++i) {
+    if (i) path += '\\';
+    path += folded[i];
+    keys_.insert(path);
+  }
+  sections_by_path_.try_emplace(std::move(path), position);
+}
+
+void Document::Reindex() {
+  sections_by_path_.clear();
+  keys_.clear();
+  for (size_t i = 0; i < sections_.size(); ++i)
+    if (sections_[i].valid) Index(i);
+}
+
+Section* Document::Find(const std::string& folded) {
+  auto it = sections_by_path_.find(folded);
+  return it == sections_by_path_.end() ? nullptr : &sections_[it->second];
+}
+
+const Section* Document::Find(const std::string& folded) const {
+  return const_cast<Document*>(this)->Find(folded);
+}
+
+Section* Document::Find(const std::vector<std::string>& folded) { return Find(JoinPath(folded)); }
 
 const Section* Document::Find(const std::vector<std::string>& folded) const {
   return const_cast<Document*>(this)->Find(folded);
 }
 
+bool Document::Exists(const std::string& folded) const {
+  return folded.empty() || keys_.count(folded) > 0;
+}
+
 bool Document::Exists(const std::vector<std::string>& folded) const {
-  if (folded.empty()) return true;
-  return std::any_of(sections_.begin(), sections_.end(),
-                     [&](const Section& s) { return s.valid && IsPrefix(folded, s.folded); });
+  return Exists(JoinPath(folded));
 }
 
 Section& Document::Create(const std::vector<std::string>& names) {
+  std::string path;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) path += '\\';
+    path += Fold(names[i]);
+  }
+  if (Section* existing = Find(path)) return *existing;
   std::vector<std::string> prefix, folded;
   Section* found = nullptr;
   for (size_t i = 0; i <= names.size(); ++i) {
@@ -435,6 +500,7 @@ Section& Document::Create(const std::vector<std::string>& names) {
       s.names = prefix;
       s.folded = folded;
       sections_.push_back(std::move(s));
+      Index(sections_.size() - 1);
       found = &sections_.back();
     }
   }
@@ -444,7 +510,9 @@ Section& Document::Create(const std::vector<std::string>& names) {
 bool Document::RemoveTree(const std::vector<std::string>& folded) {
   auto before = sections_.size();
   std::erase_if(sections_, [&](const Section& s) { return s.valid && IsPrefix(folded, s.folded); });
-  return sections_.size() != before;
+  if (sections_.size() == before) return false;
+  Reindex();
+  return true;
 }
 
 std::vector<std::string> Document::SubKeys(const std::vector<std::string>& folded) const {
@@ -460,7 +528,10 @@ std::vector<std::string> Document::SubKeys(const std::vector<std::string>& folde
 }
 
 Entry* Document::FindValue(Section& section, std::string_view name) {
-  std::string folded = Fold(name);
+  return FindFoldedValue(section, Fold(name));
+}
+
+Entry* Document::FindFoldedValue(Section& section, const std::string& folded) {
   for (auto& e : section.entries)
     if (!e.raw && e.folded == folded) return &e;
   return nullptr;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "korvex/Registry.h"
@@ -44,16 +46,27 @@ struct Section {
   std::vector<Entry> entries;
 };
 
+// The key path's folded names joined with '\\' (as JoinPath of the folded
+// SplitPath); nullopt when the path is not a valid key path.
+std::optional<std::string> FoldPath(std::string_view path);
+
+// Names joined with '\\' as in a key path.
+std::string JoinPath(const std::vector<std::string>& names);
+
 class Document {
  public:
   static Document Parse(std::string_view text);
   std::string Serialize() const;
 
-  // The section of exactly this key, or nullptr.
+  // The section of exactly this key, or nullptr; the key as folded names or
+  // as their joined path.
   Section* Find(const std::vector<std::string>& folded);
   const Section* Find(const std::vector<std::string>& folded) const;
+  Section* Find(const std::string& folded);
+  const Section* Find(const std::string& folded) const;
   // True when the key or any key below it appears.
   bool Exists(const std::vector<std::string>& folded) const;
+  bool Exists(const std::string& folded) const;
   // The section of the key, created (with its parents) when missing.
   Section& Create(const std::vector<std::string>& names);
   // Removes the key and every key below it; false when none appeared.
@@ -62,10 +75,18 @@ class Document {
   std::vector<std::string> SubKeys(const std::vector<std::string>& folded) const;
 
   static Entry* FindValue(Section& section, std::string_view name);
+  static Entry* FindFoldedValue(Section& section, const std::string& folded);
   static const Entry* FindValue(const Section& section, std::string_view name);
 
  private:
+  void Index(size_t position);
+  void Reindex();
+
   std::vector<Section> sections_;
+  // Joined folded path -> position of its section; every key that appears,
+  // with the keys above it.
+  std::unordered_map<std::string, size_t> sections_by_path_;
+  std::unordered_set<std::string> keys_;
 };
 
 }  // namespace korvex::reg::detail

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -364,6 +365,35 @@ int RunIsolated(char** argv) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 1;
+}
+
+FileReplacements::FileReplacements(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::filesystem::create_directories(dir);
+  fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // Both ends of a rename, so that the kernel does not fold two alike events in a row.
+  if (fd_ < 0 || inotify_add_watch(fd_, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO) < 0)
+    throw std::runtime_error("cannot watch " + dir);
+}
+
+FileReplacements::~FileReplacements() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int FileReplacements::Count() {
+  alignas(inotify_event) char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_MOVED_TO) && event->len && name_ == event->name) ++count_;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return count_;
 }
 
 }  // namespace korvex::testing

@@ -29,6 +29,7 @@ void TMyBaseDlg::LoadPlacement() {
 
 void TMyBaseDlg::SavePlacement() {
   if (!MyIniFile) return;
+  TMyIniFile::TWriteBatch batch;
   const std::string section = Section();
   if (Sizeable()) {
     MyIniFile->WritePlacement(section, *this);  // the state, then the normal bounds

@@ -5,6 +5,7 @@
 #include <QTranslator>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ADCTestDlg.h"
@@ -30,9 +31,35 @@
 
 namespace workbench {
 
+namespace {
+
+// The close of the main window writes its settings and then, as the forms are
+// destroyed, their placements: one write batch from the close to the last form.
+// A refused close ends it at once.
+std::optional<TMyIniFile::TWriteBatch>& ClosingBatch() {
+  static std::optional<TMyIniFile::TWriteBatch> batch;
+  return batch;
+}
+
+struct CloseBatchGuard {
+  explicit CloseBatchGuard(QEvent* e) : event(e) {}
+  ~CloseBatchGuard() {
+    if (!event->isAccepted()) ClosingBatch().reset();
+  }
+  QEvent* event;
+};
+
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { InstallWheelGuard(); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  std::optional<CloseBatchGuard> guard;
+  if (event->type() == QEvent::Close && MainForm && receiver == static_cast<QObject*>(MainForm) &&
+      !ClosingBatch()) {
+    ClosingBatch().emplace();
+    guard.emplace(event);
+  }
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
@@ -81,8 +108,9 @@ void CreateForms() {
   CreateForm(ASCParamsDialog);
 }
 
-// Each form writes its placement as it goes.
+// Each form writes its placement as it goes, all of them in one write.
 void DestroyForms() {
+  TMyIniFile::TWriteBatch batch;
   auto& forms = Forms();
   while (!forms.empty()) {
     CreatedForm f = forms.back();
@@ -191,6 +219,7 @@ int RunSigmora2(int argc, char** argv) {
     FreeGeneratorDevice();
     FreeGeneratorsDB();
     DestroyForms();
+    ClosingBatch().reset();
   }
   UnRegisterUnitClasses();
   return result;

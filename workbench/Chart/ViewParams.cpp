@@ -102,6 +102,7 @@ void TViewParams::ReadWrite(const std::string& section, bool write) {
   TMyIniFile* ini = MyIniFile;
   if (!ini) return;
   if (write) {
+    TMyIniFile::TWriteBatch batch;
     ini->WriteHex(section, "Edit color", static_cast<int32_t>(EditColor));
     ini->WriteHex(section, "Pen color", static_cast<int32_t>(PenColor));
     ini->WriteHex(section, "Running color", static_cast<int32_t>(RunningColor));

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/Preferences.h"
+#include "Preferences.h"
 #include "RadioGroup.h"
 #include "korvex/Help.h"
 

@@ -612,6 +612,7 @@ void TMainForm::BuildFileFilters() {
 void TMainForm::LoadSaveSettings(bool save) {
   TMyIniFile* ini = MyIniFile;
   if (save) {
+    TMyIniFile::TWriteBatch batch;
     if (AppPreferences) AppPreferences->ReadWrite(PreferencesSection, true);
     if (ini) {
       std::lock_guard lock(DeviceLock());
@@ -684,6 +685,7 @@ void TMainForm::LoadSaveToolBar(bool save, int index) {
   const std::string section = toolBar->objectName().toStdString();
   TBounds b = ToolBarBounds(index);
   if (save) {
+    TMyIniFile::TWriteBatch batch;
     ini->WriteInteger(section, TopName, b.top);
     ini->WriteInteger(section, LeftName, b.left);
     ini->WriteInteger(section, WidtName, b.width);

@@ -261,6 +261,7 @@ bool TMainForm::FormCloseQuery() {
       if (!QuerySave(collection, i)) return false;
     }
   }
+  TMyIniFile::TWriteBatch batch;  // the view settings, file lists and settings in one write
   for (int channel = 0; channel < 2; ++channel) {
     if (!ChannelViews[channel]) continue;
     ChannelViews[channel]->SaveViewParams(ViewParamsSection(channel));
@@ -275,6 +276,7 @@ void TMainForm::StoreFileList(int channel) {
   TChannelView* view = ChannelViews[channel];
   if (!MyIniFile || !view || !view->GetDataCollection()) return;
   const std::string section = view->objectName().toStdString();
+  TMyIniFile::TWriteBatch batch;
   MyIniFile->EraseSection(section);
   std::vector<std::string> names;
   const TDataCollection& collection = *view->GetDataCollection();

@@ -37,6 +37,26 @@ Key MustCreate(std::string_view path) {
 
 std::string Writer() { return KORVEX_REGISTRY_WRITER; }
 
+// Starts a writer of values "v0", "v1", ... under the key, kills it after
+// `delay` and returns the names the file then holds, checking that it ends whole.
+std::vector<std::string> NamesAfterKillingAWriter(const std::string& path,
+                                                  std::vector<std::string> options,
+                                                  std::chrono::milliseconds delay) {
+  DeleteKeyTree(path);
+  std::vector<std::string> argv = {Writer(), path, "v", "1000000", "--now"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  ChildProcess w(argv);
+  EXPECT_TRUE(w.WaitForLine("first"));
+  std::this_thread::sleep_for(delay);
+  w.Kill(9);
+  w.Wait();
+  auto key = Key::Open(path);
+  EXPECT_TRUE(key);
+  const std::string text = FileText();
+  EXPECT_TRUE(!text.empty() && text.back() == '\n');
+  return key ? key->ValueNames() : std::vector<std::string>{};
+}
+
 }  // namespace
 
 TEST(Registry, TypedValuesReadOnlyAsTheirOwnType) {
@@ -340,22 +360,166 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
 
 TEST(Registry, WriterKilledMidWayLeavesAWholeFile) {
   for (int round = 0; round < 5; ++round) {
-    DeleteKeyTree("Kill");
-    ChildProcess w({Writer(), "Kill", "v", "100000", "--now"});
-    ASSERT_TRUE(w.WaitForLine("first"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 15 * round));
-    w.Kill(9);
-    w.Wait();
-    auto key = Key::Open("Kill");
-    ASSERT_TRUE(key);
-    auto names = key->ValueNames();
+    auto names = NamesAfterKillingAWriter("Kill", {}, std::chrono::milliseconds(20 + 15 * round));
     ASSERT_FALSE(names.empty());
     for (size_t i = 0; i < names.size(); ++i) {
       std::string want = "v";
       want += std::to_string(i);
       ASSERT_EQ(names[i], want);
     }
-    std::string text = FileText();
-    EXPECT_EQ(text.back(), '\n');
+  }
+}
+
+namespace {
+
+// Runs the writer to its end: <count> values "<prefix><i>" = base + i.
+void RunWriter(const std::string& key, const std::string& prefix, int count,
+               std::vector<std::string> options = {}) {
+  std::vector<std::string> argv = {Writer(), key, prefix, std::to_string(count), "--now"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  ChildProcess w(argv);
+  ASSERT_TRUE(w.WaitForLine("done"));
+  ASSERT_EQ(w.Wait(), 0);
+}
+
+// prefix and number, built the way that keeps GCC's -Wrestrict quiet.
+std::string Numbered(std::string prefix, size_t n) {
+  prefix += std::to_string(n);
+  return prefix;
+}
+
+ino_t FileInode() {
+  struct stat st {};
+  stat(RegistryPath().c_str(), &st);
+  return st.st_ino;
+}
+
+}  // namespace
+
+TEST(Registry, ValuesAnotherProcessWritesBetweenTwoReadsAreSeen) {
+  Key key = MustCreate("Seen");
+  ASSERT_TRUE(key.WriteDword("v0", 7));
+  for (uint32_t round = 0; round < 20; ++round) {
+    ASSERT_EQ(key.ReadDword("v0"), round == 0 ? 7u : 100 + round - 1);
+    // The same size each time: only the number changes.
+    RunWriter("Seen", "v", 1, {Numbered("--base=", 100 + round)});
+    ASSERT_EQ(key.ReadDword("v0"), 100 + round) << round;
+  }
+  // A file edited in place by other means is kept by the next write, and shows after it.
+  SetFileText("[Seen]\n\"v0\"=dword:00000001\n\"new\"=\"x\"\n");
+  ASSERT_TRUE(key.WriteDword("w0", 0));
+  EXPECT_EQ(key.ReadDword("v0"), 1u);
+  EXPECT_EQ(key.ReadString("new"), "x");
+  EXPECT_EQ(key.ReadDword("w0"), 0u);
+}
+
+TEST(Registry, ABatchWritesTheFileOnceWhenItsOutermostScopeEnds) {
+  Key key = MustCreate("Batch");
+  ASSERT_TRUE(key.WriteString("kept", "old"));
+  ASSERT_TRUE(key.WriteString("gone", "x"));
+  MustCreate("Batch\\Sub\\Deep");
+  const std::string before = FileText();
+  {
+    WriteBatch outer;
+    ASSERT_TRUE(key.WriteDword("n", 1));
+    {
+      WriteBatch inner;  // joins the outer one
+      ASSERT_TRUE(key.WriteString("kept", "new"));
+      EXPECT_TRUE(key.DeleteValue("gone"));
+      EXPECT_FALSE(key.DeleteValue("gone"));
+      EXPECT_TRUE(key.DeleteSubKeyTree("Sub"));
+      auto made = Key::Create("Batch\\Made");
+      ASSERT_TRUE(made);
+      ASSERT_TRUE(made->WriteBinary("b", {1}));
+      EXPECT_TRUE(inner.Commit());
+    }
+    EXPECT_EQ(FileText(), before);
+    // A batch gathers the writes of its own thread only.
+    std::thread([&] { ASSERT_TRUE(key.WriteString("other thread", "1")); }).join();
+    EXPECT_NE(FileText().find("\"other thread\"=\"1\""), std::string::npos);
+    EXPECT_EQ(FileText().find("\"n\"="), std::string::npos);
+    // Reads within the batch see its writes.
+    EXPECT_EQ(key.ReadDword("n"), 1u);
+    EXPECT_EQ(key.ReadString("kept"), "new");
+    EXPECT_FALSE(key.Query("gone"));
+    EXPECT_FALSE(Key::Open("Batch\\Sub\\Deep"));
+    EXPECT_EQ(key.SubKeyNames(), std::vector<std::string>{"Made"});
+    EXPECT_EQ(Key::Open("batch\\made")->ReadBinary("b"), std::vector<uint8_t>{1});
+    EXPECT_EQ(key.ValueNames(), (std::vector<std::string>{"kept", "other thread", "n"}));
+  }
+  const std::string after = FileText();
+  EXPECT_NE(after, before);
+  EXPECT_EQ(key.ReadString("kept"), "new");
+  EXPECT_EQ(key.ReadDword("n"), 1u);
+  EXPECT_FALSE(key.Query("gone"));
+  EXPECT_FALSE(Key::Open("Batch\\Sub"));
+  EXPECT_EQ(Key::Open("Batch\\Made")->ReadBinary("b"), std::vector<uint8_t>{1});
+  { WriteBatch idle; }  // nothing held, nothing written
+  EXPECT_EQ(FileText(), after);
+}
+
+TEST(Registry, ABatchKeepsWhatOtherProcessesWriteWhileItIsOpen) {
+  Key key = MustCreate("Shared");
+  WriteBatch batch;
+  ASSERT_TRUE(key.WriteDword("mine", 1));
+  const ino_t inode = FileInode();
+  RunWriter("Shared", "theirs", 3);
+  // Their values at once, ours still held.
+  EXPECT_NE(FileInode(), inode);
+  EXPECT_EQ(key.ReadDword("theirs2"), 2u);
+  EXPECT_EQ(key.ReadDword("mine"), 1u);
+  const ino_t theirs = FileInode();
+  ASSERT_TRUE(batch.Commit());
+  EXPECT_NE(FileInode(), theirs);
+  EXPECT_TRUE(batch.Commit());  // ended already
+  EXPECT_EQ(key.ValueNames(), (std::vector<std::string>{"theirs0", "theirs1", "theirs2", "mine"}));
+}
+
+TEST(Registry, ABatchLeftByAnExceptionWritesWhatItHolds) {
+  Key key = MustCreate("Thrown");
+  try {
+    WriteBatch batch;
+    key.WriteString("a", "1");
+    key.WriteString("b", "2");
+    throw std::runtime_error("out");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(key.ReadString("a"), "1");
+  EXPECT_EQ(key.ReadString("b"), "2");
+  EXPECT_NE(FileText().find("\"b\"=\"2\"\n"), std::string::npos);
+}
+
+TEST(Registry, WritersInAndOutsideBatchesInEightProcessesLoseNothing) {
+  const int count = 1000;
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (int w = 0; w < 8; ++w) {
+    std::vector<std::string> argv = {Writer(), "Software\\Race8", Numbered("w", w) + "_",
+                                     std::to_string(count)};
+    if (w % 2) argv.push_back(Numbered("--batch=", 7 * w));
+    writers.push_back(std::make_unique<ChildProcess>(argv));
+  }
+  for (auto& w : writers) ASSERT_TRUE(w->WaitForLine("ready"));
+  for (auto& w : writers) w->WriteLine("go");
+  for (auto& w : writers) {
+    ASSERT_TRUE(w->WaitForLine("done", std::chrono::seconds(200)));
+    EXPECT_EQ(w->Wait(), 0);
+  }
+  auto key = Key::Open("Software\\Race8");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ValueNames().size(), 8u * count);
+  for (int w = 0; w < 8; ++w)
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(key->ReadDword(Numbered(Numbered("w", w) + "_", i)),
+                static_cast<uint32_t>(i))
+          << w << " " << i;
+}
+
+TEST(Registry, WriterKilledWithinABatchLeavesTheOldOrTheNewFile) {
+  const size_t batchSize = 500;
+  for (int round = 0; round < 6; ++round) {
+    auto names = NamesAfterKillingAWriter("KillBatch", {Numbered("--batch=", batchSize)},
+                                          std::chrono::milliseconds(20 + 25 * round));
+    EXPECT_EQ(names.size() % batchSize, 0u) << names.size();
+    for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(names[i], Numbered("v", i));
   }
 }

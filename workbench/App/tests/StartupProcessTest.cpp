@@ -36,6 +36,14 @@ std::map<std::string, std::string> Env(const std::string& record) {
           {"KORVEX_TARVO_RECORD", record}};
 }
 
+// The board record once Sigmora2 has initialised the board (its first four lines).
+std::vector<std::string> WaitForBoardStart(const std::string& record) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (Lines(record).size() < 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  return Lines(record);
+}
+
 // Another process of the station, attached to BrivelX for the whole test.
 struct Holder {
   ChildProcess process{{BOARD_HOLDER_PROGRAM}};
@@ -91,10 +99,7 @@ TEST(Startup, FreeBoardRunsTheMessageLoopAndShutsDownReleasingTheClaim) {
   ChildProcess sigmora({SIGMORA2_PROGRAM}, Env(record));
 
   // The board is initialised once the device exists.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (Lines(record).size() < 4 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  const auto started = Lines(record);
+  const auto started = WaitForBoardStart(record);
   ASSERT_GE(started.size(), 4u);
   ASSERT_EQ(std::vector<std::string>(started.begin(), started.begin() + 4),
             (std::vector<std::string>{"IoControl -1 0x8000 AFGPld_1", "ClearDev", "ClearDev",
@@ -140,9 +145,7 @@ TEST(Startup, InterruptAndHangUpCloseTheMainWindowToo) {
     SCOPED_TRACE(signal);
     const std::string record = TempDir() + "/tarvo-" + std::to_string(signal) + ".log";
     ChildProcess sigmora({SIGMORA2_PROGRAM}, Env(record));
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (Lines(record).size() < 4 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(20ms);
+    WaitForBoardStart(record);
     ASSERT_EQ(holder.Ask("lock"), "refused") << "Sigmora2 holds the board";
     sigmora.Kill(signal);
     EXPECT_EQ(sigmora.Wait(30s), 0);
@@ -150,6 +153,27 @@ TEST(Startup, InterruptAndHangUpCloseTheMainWindowToo) {
     EXPECT_EQ(Lines(record).size(), 21u) << "the board was cleared";
     EXPECT_EQ(holder.Ask("lock"), "claimed");
     EXPECT_EQ(holder.Ask("unlock"), "released");
+  }
+}
+
+TEST(Startup, AStartAndACloseWriteTheRegistryFileOnceEachAtMost) {
+  // A fresh registry: the settings store creates its key, the close stores
+  // everything; a second start writes only at its close.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    korvex::testing::FileReplacements replaced(korvex::reg::RegistryPath());
+    const std::string record = TempDir() + "/tarvo-run" + std::to_string(run) + ".log";
+    ChildProcess sigmora({SIGMORA2_PROGRAM}, Env(record));
+    ASSERT_GE(WaitForBoardStart(record).size(), 4u);
+    sigmora.Kill(SIGTERM);
+    EXPECT_EQ(sigmora.Wait(30s), 0);
+    EXPECT_EQ(replaced.Count(), run == 0 ? 2 : 1);
+    // The channel window's placement follows the erasing of its section by the file list.
+    auto channel = korvex::reg::Key::Open(kKey + "\\theChannel0");
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(channel->ReadString("State"));
+    EXPECT_EQ(korvex::reg::Key::Open(kKey + "\\theChannel0\\Files")->ReadString("Count"), "0");
+    EXPECT_EQ(korvex::reg::Key::Open(kKey + "\\MainForm")->ReadString("State"), "0");
   }
 }
 

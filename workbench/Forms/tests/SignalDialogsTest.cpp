@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "ASCParamsDialog.h"
-#include "App/Preferences.h"
+#include "Preferences.h"
 #include "BufInsDlg.h"
 #include "Converters/ASCIIFile.h"
 #include "RadioGroup.h"

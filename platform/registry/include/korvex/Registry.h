@@ -7,6 +7,9 @@
 // case-preserving; a leading '\' is ignored. Every write is a
 // read-modify-write under an exclusive flock with an atomic rename, so writers
 // in several processes lose nothing and a crash never leaves a torn file.
+// Reads parse the file only when it has been replaced since the last parse;
+// a change counter that writers keep in the lock file spares an unchanged
+// file even the stat.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +30,7 @@ struct Value {
 std::string RegistryPath();
 
 // A handle on one key. Cheap to copy; holds the path only, every call reads
-// or writes the file.
+// (when it has changed) or writes the file.
 class Key {
  public:
   // Opens an existing key; nullopt when it does not exist.
@@ -60,11 +63,33 @@ class Key {
   std::vector<std::string> SubKeyNames() const;
 
  private:
-  explicit Key(std::string path) : path_(std::move(path)) {}
+  Key(std::string path, std::string folded) : path_(std::move(path)), folded_(std::move(folded)) {}
   std::string path_;
+  std::string folded_;  // the path as it is looked up
 };
 
 // Deletes a key and its subtree, given from the root; false when absent.
 bool DeleteKeyTree(std::string_view path);
+
+// Gathers the writes of this thread while it is open and writes them when the
+// outermost batch ends: one read-modify-write under the lock, one rename. The
+// writes are replayed in order on the file as it is then, so values other
+// processes wrote meanwhile are kept. Reads within the batch see its writes;
+// a batch opened within another joins it. Writes return false only when the
+// file cannot be read; a failure to write shows in Commit.
+class WriteBatch {
+ public:
+  WriteBatch();
+  // Writes what the batch holds, also when it is left by an exception.
+  ~WriteBatch();
+  WriteBatch(const WriteBatch&) = delete;
+  WriteBatch& operator=(const WriteBatch&) = delete;
+
+  // Ends the batch; the outermost writes the file and is false when it cannot.
+  bool Commit();
+
+ private:
+  bool open_ = true;
+};
 
 }  // namespace korvex::reg

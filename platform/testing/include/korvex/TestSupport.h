@@ -43,6 +43,22 @@ ProcessResult RunWithoutDisplay(const std::vector<std::string>& argv,
 // The station's objects of this test's IPC namespace in /dev/shm.
 std::vector<std::string> StationObjects();
 
+// Counts the times a file is replaced by a rename onto its name (inotify on its
+// folder), from construction on.
+class FileReplacements {
+ public:
+  explicit FileReplacements(const std::string& path);
+  ~FileReplacements();
+  FileReplacements(const FileReplacements&) = delete;
+  FileReplacements& operator=(const FileReplacements&) = delete;
+  int Count();
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+  int count_ = 0;
+};
+
 // A child process that runs beside the test: write to its standard input, read
 // its standard output line by line, kill it.
 class ChildProcess {

@@ -46,6 +46,7 @@ std::string TMyIniFile::ReadString(const std::string& section, const std::string
 
 void TMyIniFile::WriteString(const std::string& section, const std::string& name,
                              const std::string& value) {
+  TWriteBatch batch;  // the section and the value in one write
   if (auto key = korvex::reg::Key::Create(PathOf(section))) key->WriteString(name, value);
 }
 
@@ -72,6 +73,7 @@ void TMyIniFile::WriteBool(const std::string& section, const std::string& name, 
 }
 
 void TMyIniFile::EraseSection(const std::string& section) {
+  TWriteBatch batch;
   if (!section.empty()) {
     korvex::reg::DeleteKeyTree(PathOf(section));
     return;
@@ -134,6 +136,7 @@ void TMyIniFile::ReadPlacement(const std::string& section, TPlacementTarget& for
 }
 
 void TMyIniFile::WritePlacement(const std::string& section, const TPlacementTarget& form) {
+  TWriteBatch batch;
   const TWindowState state = form.GetWindowState();
   WriteInteger(section, StateName, state);
   if (state != wsNormal) return;
@@ -153,6 +156,7 @@ void TMyIniFile::ReadPosition(const std::string& section, TPlacementTarget& form
 }
 
 void TMyIniFile::WritePosition(const std::string& section, const TPlacementTarget& form) {
+  TWriteBatch batch;
   const TBounds b = form.GetBounds();
   WriteInteger(section, LeftName, b.left);
   WriteInteger(section, TopName, b.top);
@@ -169,6 +173,7 @@ void TMyIniFile::ReadStrings(const std::string& section, std::vector<std::string
 
 void TMyIniFile::WriteStrings(const std::string& section, const std::vector<std::string>& list,
                               int32_t max) {
+  TWriteBatch batch;
   EraseSection(section);
   const auto count = static_cast<int32_t>(list.size());
   WriteInteger(section, CountName, count);

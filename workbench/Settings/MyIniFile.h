@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "korvex/Registry.h"
+
 namespace workbench {
 
 // String resource 301: the program key, absolute below the user root.
@@ -52,6 +54,11 @@ class TPlacementTarget {
 
 class TMyIniFile {
  public:
+  // Opened around a save of many values: the store's writes while it lives
+  // go to the registry file in one write when the outermost batch ends (also
+  // when it is left by an exception). Reads see the writes at once.
+  using TWriteBatch = korvex::reg::WriteBatch;
+
   // Opens the key, creating it when missing.
   explicit TMyIniFile(std::string key = ProgramKey);
 

@@ -8,6 +8,7 @@
 #include "Units/Exceptions.h"
 #include "Units/NumberText.h"
 #include "korvex/Registry.h"
+#include "korvex/TestSupport.h"
 
 namespace workbench {
 namespace {
@@ -240,6 +241,46 @@ TEST_F(SettingsStore, PlacementsAndPositions) {
   MyIniFile->WritePosition("Pos2", dialog);
   EXPECT_EQ(korvex::reg::Key::Open(kKey + "\\Pos2")->ValueNames(),
             (std::vector<std::string>{"Left", "Top"}));
+}
+
+TEST_F(SettingsStore, EverySaveOfManyValuesRewritesTheFileOnce) {
+  FakeForm form;
+  korvex::reg::Key::Create(kKey + "\\Old\\Deeper")->WriteString("x", "1");
+  const struct {
+    const char* what;
+    std::function<void()> save;
+  } cases[] = {
+      {"a value in a new section", [] { MyIniFile->WriteString("New", "a", "1"); }},
+      {"a list", [] { MyIniFile->WriteStrings("Files", Numbered(150, "/f"), 100); }},
+      {"a placement", [&] { MyIniFile->WritePlacement("Form", form); }},
+      {"a position", [&] { MyIniFile->WritePosition("Dialog", form); }},
+      {"the whole key erased", [] { MyIniFile->EraseSection(""); }},
+      {"a batch of the store's writes",
+       [] {
+         TMyIniFile::TWriteBatch batch;
+         MyIniFile->WriteHex("Colors", "Pen", 255);
+         MyIniFile->WriteFloat("Magic ADC", "Coef", 1.5);
+         MyIniFile->WriteBool("", "Auto Calibration", true);
+         MyIniFile->WriteStrings("theChannel0\\Files", {"/a", "/b"}, 100);
+         // Reads within the batch see its writes.
+         EXPECT_EQ(MyIniFile->ReadHex("Colors", "Pen", 0), 255);
+         EXPECT_EQ(MyIniFile->ReadFloat("Magic ADC", "Coef", 0), 1.5);
+         std::vector<std::string> files;
+         MyIniFile->ReadStrings("theChannel0\\Files", files, 100);
+         EXPECT_EQ(files, (std::vector<std::string>{"/a", "/b"}));
+         EXPECT_TRUE(MyIniFile->SectionExists("Colors"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    korvex::testing::FileReplacements replaced(korvex::reg::RegistryPath());
+    c.save();
+    EXPECT_EQ(replaced.Count(), 1);
+  }
+  EXPECT_EQ(Raw("Colors", "Pen"), "0000FF");
+  EXPECT_EQ(Raw("", "Auto Calibration"), "1");
+  EXPECT_EQ(Raw("theChannel0\\Files", "1"), "/b");
+  EXPECT_FALSE(korvex::reg::Key::Open(kKey + "\\Old"));
 }
 
 TEST(SettingsStoreScope, NoStoreOutsideItsScope) {

@@ -30,6 +30,7 @@ void TPreferences::ReadWrite(const std::string& section, bool save) {
   TMyIniFile* ini = MyIniFile;
   if (!ini) return;
   if (save) {
+    TMyIniFile::TWriteBatch batch;
     Store(*ini, section, AlwaysGenerateActiveName, alwaysGenerateActive_ ? 1 : 0);
     Store(*ini, section, CutToBufferName, cutToBuffer_ ? 1 : 0);
     Store(*ini, section, ShowInsertDialogName, showInsertDialog_ ? 1 : 0);
