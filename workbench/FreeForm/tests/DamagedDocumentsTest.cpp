@@ -151,6 +151,9 @@ TEST_F(DamagedDocuments, EachIsRefusedOrReadsBackAsTheSetItLoadedAs) {
       {"a ramp segment at 0.001 Hz", putDouble(rampFrequency, 0.001), false},
       {"the ramp's duty with its minimum 4.4e72 above its maximum",
        putDouble(set + ramp + FieldRecordAt(2, 0), 4.4e72), true},
+      {"the ramp's duty at 4.4e72 within limits as wide",
+       both(putDouble(set + ramp + FieldRecordAt(2, 1), 4.4e72), putDouble(set + ramp + FieldRecordAt(2, 2), 4.4e72)),
+       false},
       {"the sine's amplitude far beyond its maximum", putDouble(set + sine + FieldRecordAt(0, 2), 1e6), true},
   };
   // One case at a time: a failed assertion ends only its own case.
