@@ -125,7 +125,11 @@ void TMainForm::EditPasteExecute() {
   std::unique_ptr<TGeneratorData> pasted = DocumentFromBytes(
       std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(block.constData()),
                            reinterpret_cast<const uint8_t*>(block.constData()) + block.size()));
-  if (pasted->GetParams() && GeneratorsDB()) GeneratorsDB()->RememberParams(*pasted->GetParams());
+  if (pasted->GetParams()) {
+    // Only a set that generates becomes the default of its kind.
+    pasted->Generate();
+    if (GeneratorsDB()) GeneratorsDB()->RememberParams(*pasted->GetParams());
+  }
   TPreferences fallback;
   TPreferences& preferences = AppPreferences ? *AppPreferences : fallback;
   if (AskInsertKind(preferences)) {

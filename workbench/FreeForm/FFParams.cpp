@@ -64,6 +64,24 @@ void TFreeFormParams::Delete(int32_t index) {
   Recalc();
 }
 
+void TFreeFormParams::Append(std::vector<std::unique_ptr<TSignalParams>> segments) {
+  if (segments.empty()) return;
+  const double length = LengthField().Value();
+  const double start = StartField().Value();
+  for (auto& s : segments) {
+    KORVEX_ASSERT(s != nullptr && s.get() != this);
+    Bind(*s);
+    segments_.push_back(std::move(s));
+  }
+  Recalc();
+  // The window comes back within the limits of the whole list, whatever order the
+  // segments arrived in.
+  if (!WholePeriod()) {
+    LengthField().SetValueAt(TBaseField::ValueIndex, Units::TVariant(length));
+    StartField().SetValueAt(TBaseField::ValueIndex, Units::TVariant(start));
+  }
+}
+
 void TFreeFormParams::Replace(int32_t index, std::unique_ptr<TSignalParams> segment) {
   Delete(index);
   Insert(index, std::move(segment));
@@ -142,7 +160,7 @@ void TFreeFormParams::Assign(const Units::TPersistent* source) {
   }
   TSignalParams::Assign(source);
   Clear();
-  for (auto& s : copies) Add(std::move(s));
+  Append(std::move(copies));
   // Another kind's window lies in its own time and now travels with its one segment:
   // the set plays that segment whole.
   if (!ff) SetWholePeriod(true);
@@ -193,7 +211,7 @@ void TFreeFormParams::Serialize(Units::TStream& stream, bool isWriting) {
   } catch (const Units::Exception&) {
     throw Units::EUnknownFile();
   }
-  for (auto& s : read) Add(std::move(s));
+  Append(std::move(read));
 }
 
 }  // namespace workbench

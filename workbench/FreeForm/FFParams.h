@@ -51,6 +51,9 @@ class TFreeFormParams : public TSignalParams {
   TSignalParams& GetSegment(int32_t index) const;
   int32_t IndexOf(const TSignalParams* segment) const;
   void Add(std::unique_ptr<TSignalParams> segment);
+  // Adds the segments at the end with one recalculation; a window of its own (WholePeriod
+  // off) keeps its length and start, clamped into the new limits.
+  void Append(std::vector<std::unique_ptr<TSignalParams>> segments);
   void Insert(int32_t index, std::unique_ptr<TSignalParams> segment);
   void Delete(int32_t index);
   void Replace(int32_t index, std::unique_ptr<TSignalParams> segment);

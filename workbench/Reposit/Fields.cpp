@@ -115,6 +115,15 @@ void TBaseField::Serialize(Units::TStream& stream, bool isWriting) {
       }
     }
   }
+  // Limits that cross, or a value beyond them by more than one step, are no field that was
+  // ever held; a value within a step of them reads clamped.
+  double number[4];
+  for (int i = MinIndex; i <= IncrementIndex; ++i)
+    number[i] = GetValueAt(i).Type() == Units::VarInteger ? values[i].AsInt32() : values[i].AsDouble();
+  const double tolerance = std::fabs(number[IncrementIndex]);
+  if (number[MinIndex] > number[MaxIndex] || number[ValueIndex] < number[MinIndex] - tolerance ||
+      number[ValueIndex] > number[MaxIndex] + tolerance)
+    throw Units::EUnknownFile();
   Units::TMemoryStream texts(std::vector<uint8_t>(block + 4 * ValueRecordSize, block + sizeof block));
   std::string name, units;
   Units::StreamShortString(texts, false, name);

@@ -12,7 +12,9 @@
 // Serialize: the 576-byte form (four 16-byte value records with type code 5 or 3,
 // then Name and Units as 256-byte short strings). Reading goes through SetValueAt in
 // the order Min, Max, Value, Increment; a record with another type code, a non-finite
-// value or a short stream is refused before anything changes (EUnknownFile / EReadError).
+// value, a Min above Max, a Value beyond the limits by more than |Increment| or a short
+// stream is refused before anything changes (EUnknownFile / EReadError); a Value within
+// that step of the limits reads clamped.
 // Call RegisterFieldClasses() at start-up so that the classes can be found by name.
 #include <string>
 

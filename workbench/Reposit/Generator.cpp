@@ -105,7 +105,10 @@ void TGenerator::FillRange(double t0, double t1) {
     period = RoundChecked((static_cast<long double>(count) / params_->Frequency()) / params_->GetLength());
   else
     period = 100;
-  KORVEX_ASSERT(period >= 1 && period <= static_cast<int64_t>(data.GetMaxCount()));
+  // A period shorter than one sample (a short segment of a long free-form signal, drawn on
+  // its sample grid) holds one sample.
+  period = std::max<int64_t>(period, 1);
+  KORVEX_ASSERT(period <= static_cast<int64_t>(data.GetMaxCount()));
 
   const int64_t i0 = TimeToIndex(t0);
   const int64_t iEnd = std::min(TimeToIndex(t1), count - 1);

@@ -103,13 +103,14 @@ void TSignalParams::SetSpareFlag(uint8_t v) {
   FireChange();
 }
 
+double TSignalParams::ClampedFrequency(double f) const {
+  f = std::min(f, GetFrequencyLimit(true));
+  return std::max(wholePeriod_ ? GetFrequencyLimit(false) : 0.01, f);
+}
+
 void TSignalParams::SetFrequency(double f) {
   if (f == frequency_) return;
-  frequency_ = std::min(f, GetFrequencyLimit(true));
-  if (wholePeriod_)
-    frequency_ = std::max(GetFrequencyLimit(false), frequency_);
-  else
-    frequency_ = std::max(0.01, frequency_);
+  frequency_ = ClampedFrequency(f);
   UpdateLimits();
   FireChange();
 }
@@ -240,6 +241,10 @@ void TSignalParams::Serialize(Units::TStream& stream, bool isWriting) {
   Units::StreamValue(s, false, wholePeriod_);
   lengthField_.Serialize(s, false);
   startField_.Serialize(s, false);
+  // What the setters could never hold is read as they would hold it, so that the set
+  // read is the set that is written and copied again.
+  wholePeriod_ = wholePeriod_ ? 1 : 0;
+  frequency_ = ClampedFrequency(frequency_);
   UpdateLimits();
 }
 

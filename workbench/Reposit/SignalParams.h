@@ -15,7 +15,8 @@
 // 1188 + 576 n bytes. Reading refuses a truncated stream (EReadError), a non-finite or
 // non-positive frequency, one so small that the window limits derived from it would not
 // be finite, a non-finite sweep value or a damaged field (EUnknownFile) before anything
-// changes.
+// changes. A frequency beyond the kind's range reads as SetFrequency would clamp it, and
+// any WholePeriod byte but 0 as 1.
 //
 // Setters: SetFrequency (clamped to the kind's limits, 0.01 Hz from below without
 // WholePeriod), SetWholePeriod, SetLength / SetStartTime (seconds), SetAutoRange,
@@ -94,6 +95,8 @@ class TSignalParams : public Units::TPersistent {
   }
 
  private:
+  // F within the kind's range, as SetFrequency keeps it.
+  double ClampedFrequency(double f) const;
   void StartFieldChange();
   void LengthFieldChange();
 

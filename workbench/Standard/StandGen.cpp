@@ -35,6 +35,11 @@ double* Samples(Units::TData& buffer) {
   return buffer.Doubles();
 }
 
+// Samples of n that the duty gives, rounded; a duty beyond 0..100 % counts as its edge.
+int64_t DutySamples(const TPulseParams& set, uint32_t n) {
+  return Units::RoundL(std::clamp<Real>(set.GetDuty(), 0, 1) * n);
+}
+
 // A percentage field as a fraction, in extended precision.
 Real Fraction(const TStandartParams& set, int32_t field) { return static_cast<Real>(set.Field(field).Value()) / 100; }
 
@@ -70,8 +75,7 @@ void TPulseGenerator::Generate(Units::TData& buffer) {
   const Real low = set.GetLevel() - a / 2;
   const double high = static_cast<double>(a + low);
   // The duty is GetDuty's 8-byte fraction; only its product with N is extended.
-  int64_t k = Units::RoundL(static_cast<Real>(set.GetDuty()) * n);
-  k = std::min<int64_t>(std::max<int64_t>(0, k), n);
+  const int64_t k = DutySamples(set, n);
   std::fill(v, v + k, high);
   std::fill(v + k, v + n, static_cast<double>(low));
 }
@@ -93,8 +97,7 @@ void TRampGenerator::Generate(Units::TData& buffer) {
     v[0] = static_cast<double>(running);
     return;
   }
-  int64_t k = Units::RoundL(static_cast<Real>(set.GetDuty()) * n);
-  k = std::min<int64_t>(std::max<int64_t>(1, k), n - 1);
+  const int64_t k = std::min<int64_t>(std::max<int64_t>(1, DutySamples(set, n)), n - 1);
   const Real rise = a / k;
   const Real fall = -a / (n - k);
   int64_t i = 0;

@@ -10,6 +10,8 @@
 #include "DrawChart.h"
 #include "Preferences.h"
 #include "RadioGroup.h"
+#include "Standard/StandParams.h"
+#include "Units/ByteOrder.h"
 #include "Units/Exceptions.h"
 #include "Units/Streams.h"
 #include "Workbench.h"
@@ -303,6 +305,57 @@ TEST_F(MainEdit, CommandsNeverAskTheClipboardOwnerWhichIsAskedOncePerChangeAndOn
   EXPECT_EQ(offer->Asks, 1);
   EXPECT_NEAR(target.GetParams()->GetLength(), length * 1.25, length * 1e-9);
   EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(MainEdit, APastedSetBecomesItsKindsDefaultOnlyOnceItHasGenerated) {
+  AppPreferences->SetShowInsertDialog(false);
+  TGeneratorData& document = NewDocument();
+  const std::vector<double> samples = Samples(document);
+  struct TNumber {
+    size_t field;
+    size_t index;
+    double value;
+  };
+  // A document holding one set, with numbers of its fields replaced.
+  auto block = [](TSignalParams&& set, std::initializer_list<TNumber> numbers) {
+    TGeneratorData source;
+    source.SetParams(&set);
+    std::vector<uint8_t> bytes = DocumentBytes(source);
+    Units::TMemoryStream own;
+    set.Serialize(own, true);
+    const size_t at = bytes.size() - own.Bytes().size() + 24;
+    for (const TNumber& n : numbers) Units::PutLE<double>(&bytes[at + 576 * n.field + 16 * n.index + 8], n.value);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const Units::TMetaClass& kind;
+  } cases[] = {
+      // The ramp's duty with its minimum far above its maximum.
+      {"crossed limits", block(TRampParams(), {{2, 0, 4.4e72}}), TRampParams::StaticClass()},
+      // Amplitude and level that no sample can hold: the set reads, but does not generate.
+      {"samples beyond every number", block(TSineParams(), {{0, 1, 1e308}, {0, 2, 1e308}, {1, 1, 1e308}, {1, 2, 1e308}}),
+       TSineParams::StaticClass()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Units::TMemoryStream before;
+    GeneratorsDB()->DefaultParams(c.kind)->Serialize(before, true);
+    boxes.Clear();
+    PutOnClipboard(c.bytes);
+    Press("Ctrl+V");
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(Samples(document), samples);
+    EXPECT_EQ(document.UndoList().Count(), 1);
+    TParamsRef next = GeneratorsDB()->DefaultParams(c.kind);
+    Units::TMemoryStream after;
+    next->Serialize(after, true);
+    EXPECT_EQ(after.Bytes(), before.Bytes());
+    TGeneratorData fresh;
+    EXPECT_NO_THROW(fresh.SetParams(next.get()));
+    EXPECT_GT(fresh.GetData().Count(), 0u);
+  }
 }
 
 TEST_F(MainEdit, DuplicateNamesTheCopyAfterTheDocumentCountAndSaveAsksForAName) {

@@ -171,11 +171,11 @@ TEST(Fields, IntFieldRecordsAndReadingClampsWithEvents) {
   EXPECT_EQ(Units::GetLE<uint32_t>(&b[32 + 12]), 0u);
   EXPECT_EQ(Units::GetLE<int32_t>(&b[8]), -5);
 
-  // A stored Value outside the stored limits reads back clamped.
+  // A stored Value outside the stored limits, within one step of them, reads back clamped.
   TDoubleField d;
   Set3(d, 0, 10, 5);
   std::vector<uint8_t> stored = Bytes(d);
-  Units::PutLE(&stored[32 + 8], 25.0);
+  Units::PutLE(&stored[32 + 8], 10.05);
   TDoubleField target;
   Events e;
   e.Hook(target);
@@ -201,6 +201,20 @@ TEST(Fields, DamagedFieldStreamsLeaveTheFieldUntouched) {
     for (size_t k = 0; k < bytes.size(); ++k) b[offset + k] = bytes[k];
     return b;
   };
+  // A double record or an integer field's record holding the number at offset.
+  auto Double = [&](size_t offset, double v) {
+    std::vector<uint8_t> b = good;
+    Units::PutLE(&b[offset], v);
+    return b;
+  };
+  TIntField intSource;
+  Set3(intSource, 0, 10, 5);
+  const std::vector<uint8_t> ints = Bytes(intSource);
+  auto Int = [&](int index, int32_t v) {
+    std::vector<uint8_t> b = ints;
+    Units::PutLE<int32_t>(&b[16 * index + 8], v);
+    return b;
+  };
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -212,6 +226,11 @@ TEST(Fields, DamagedFieldStreamsLeaveTheFieldUntouched) {
       {"NaN value", with(32 + 8, {0, 0, 0, 0, 0, 0, 0xF8, 0x7F}), false},
       {"infinite limit", with(16 + 8, {0, 0, 0, 0, 0, 0, 0xF0, 0xFF}), false},
       {"double beyond an integer field", with(16 + 8, {0, 0, 0, 0, 0, 0, 0xF0, 0x4F}), true},
+      {"Min above Max", Double(8, 4.4e72), false},
+      {"Min above Max, integer records", Int(0, 11), true},
+      {"Value beyond Max by more than a step", Double(32 + 8, 25.0), false},
+      {"Value below Min by more than a step", Double(32 + 8, -0.11), false},
+      {"integer Value beyond Max with a step of 0", Int(2, 11), true},
   };
   for (const auto& c : cases) {
     std::unique_ptr<TBaseField> f;
