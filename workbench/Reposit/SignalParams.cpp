@@ -181,9 +181,13 @@ void TSignalParams::Assign(const Units::TPersistent* source) {
   SetFrequencyMode(s->frequencyMode_);
   SetAutoRange(s->autoRange_);
   SetWholePeriod(s->wholePeriod_ != 0);
+  // A set of the same kind copies every field, also those its mode's presets renamed;
+  // another kind copies only the fields whose position and name agree.
+  const bool sameKind = &ClassType() == &s->ClassType();
   const int32_t n = std::min(GetFieldCount(), s->GetFieldCount());
   for (int32_t i = 0; i < n; ++i)
-    if (paramFields_[i]->Name() == s->paramFields_[i]->Name()) paramFields_[i]->Assign(s->paramFields_[i].get());
+    if (sameKind || paramFields_[i]->Name() == s->paramFields_[i]->Name())
+      paramFields_[i]->Assign(s->paramFields_[i].get());
   lengthField_.Assign(&s->lengthField_);
   startField_.Assign(&s->startField_);
 }

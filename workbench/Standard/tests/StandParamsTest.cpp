@@ -346,3 +346,30 @@ TEST_F(StandParams, UpdateRangesRefusesSubModeBeyondTheTablesAndEqualLimitsDoNot
   EXPECT_EQ(sine.GetLevel(), -10);
   EXPECT_TRUE(std::isfinite(sine.GetAmplitude()));
 }
+
+// A copy (undo snapshot, duplicate, clipboard) is the same signal in every mode: fields
+// that the presets renamed are copied like the others.
+TEST_F(StandParams, ACopyKeepsEveryFieldInEveryMode) {
+  for (const RangesCase& c : RangesCases) {
+    for (const char* cls : LeafClasses) {
+      SCOPED_TRACE(testing::Message() << cls << " mode " << int(c.mode) << " sub " << int(c.subMode));
+      auto set = Make(cls);
+      set->UpdateRanges(c.mode, c.subMode);
+      for (int i = 0; i < set->GetFieldCount(); ++i) {
+        TDoubleField& f = set->Field(i);
+        f.SetValue(Units::TVariant(f.Min() + (f.Max() - f.Min()) * 0.3));
+      }
+      std::unique_ptr<TSignalParams> copy = set->Clone();
+      auto& same = static_cast<TStandartParams&>(*copy);
+      ASSERT_EQ(same.GetFieldCount(), set->GetFieldCount());
+      for (int i = 0; i < set->GetFieldCount(); ++i) {
+        const Snapshot was = Take(set->Field(i)), now = Take(same.Field(i));
+        EXPECT_EQ(now.value, was.value) << "field " << i;
+        EXPECT_EQ(now.min, was.min) << "field " << i;
+        EXPECT_EQ(now.max, was.max) << "field " << i;
+        EXPECT_EQ(now.name, was.name) << "field " << i;
+        EXPECT_EQ(now.units, was.units) << "field " << i;
+      }
+    }
+  }
+}
