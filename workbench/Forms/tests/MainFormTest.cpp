@@ -187,7 +187,7 @@ TEST_F(MainWindow, ChannelWindowsComeBackInTheStatesTheyWereClosedIn) {
 }
 
 TEST_F(MainWindow, TheFileDialogsShowEachFilterDescriptionOnce) {
-  for (QFileDialog* dialog : {MainForm->OpenDialog, MainForm->SaveDialog}) {
+  for (QFileDialog* dialog : {MainForm->OpenDialog(), MainForm->SaveDialog()}) {
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(types, nullptr);
     QStringList shown;
@@ -196,7 +196,7 @@ TEST_F(MainWindow, TheFileDialogsShowEachFilterDescriptionOnce) {
     EXPECT_TRUE(shown.contains(QStringLiteral("ASCII files(*.txt;*.asc)"))) << shown.join('|').toStdString();
   }
   // The patterns still choose the files.
-  EXPECT_TRUE(MainForm->SaveDialog->nameFilters().join(' ').contains(QStringLiteral("(*.asc *.txt)")));
+  EXPECT_TRUE(MainForm->SaveDialog()->nameFilters().join(' ').contains(QStringLiteral("(*.asc *.txt)")));
 }
 
 TEST_F(MainWindow, StoredValuesOutsideTheirRangesReadAsZero) {
