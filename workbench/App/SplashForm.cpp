@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QScreen>
 #include <cmath>
 
@@ -31,9 +32,18 @@ QFont Verdana(int pixels, bool bold, bool italic = false) {
 
 }  // namespace
 
-// The program's picture: one period of a sine on a grid.
+void SetTextColor(QWidget& widget, const QColor& color) {
+  QPalette palette = widget.palette();
+  palette.setColor(widget.foregroundRole(), color);
+  widget.setPalette(palette);
+}
+
+// The program's picture: one period of a sine on a grid, drawn once.
 QPixmap ProgramPicture() {
-  QPixmap pixmap(128, 128);
+  const QString key = QStringLiteral("workbench/ProgramPicture");
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = QPixmap(128, 128);
   pixmap.fill(QColor(0, 0, 128));
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
@@ -52,6 +62,8 @@ QPixmap ProgramPicture() {
   }
   p.setPen(QPen(Qt::yellow, 3));
   p.drawPath(wave);
+  p.end();
+  QPixmapCache::insert(key, pixmap);
   return pixmap;
 }
 
@@ -84,7 +96,7 @@ TSplashForm::TSplashForm(QWidget* parent)
   InfoLabel->setAlignment(Qt::AlignCenter);
   InfoLabel->setWordWrap(true);
   InfoLabel->setFont(Verdana(23, true, true));
-  InfoLabel->setStyleSheet(QStringLiteral("color: blue"));
+  SetTextColor(*InfoLabel, Qt::blue);
 
   auto* bevel = new QFrame(panel);
   bevel->setObjectName(QStringLiteral("Bevel1"));
@@ -95,13 +107,13 @@ TSplashForm::TSplashForm(QWidget* parent)
   CreditLabel->setGeometry(8, 76, 353, 24);
   CreditLabel->setAlignment(Qt::AlignCenter);
   CreditLabel->setFont(Verdana(17, true));
-  CreditLabel->setStyleSheet(QStringLiteral("color: silver"));
+  SetTextColor(*CreditLabel, QColor(192, 192, 192));
 
   BottomCreditLabel = new QLabel(panel);
   BottomCreditLabel->setGeometry(8, 106, 353, 18);
   BottomCreditLabel->setAlignment(Qt::AlignCenter);
   BottomCreditLabel->setFont(Verdana(13, false));
-  BottomCreditLabel->setStyleSheet(QStringLiteral("color: black"));
+  SetTextColor(*BottomCreditLabel, Qt::black);
 
   StaticText1 = new QLabel(this);
   StaticText1->setObjectName(QStringLiteral("StaticText1"));
@@ -109,7 +121,7 @@ TSplashForm::TSplashForm(QWidget* parent)
   QFont status(QStringLiteral("MS Sans Serif"));
   status.setPixelSize(13);
   StaticText1->setFont(status);
-  StaticText1->setStyleSheet(QStringLiteral("color: white"));
+  SetTextColor(*StaticText1, Qt::white);
 
   FormCreate();
 }

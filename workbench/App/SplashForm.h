@@ -10,6 +10,8 @@ namespace workbench {
 
 // The program's picture, 128 x 128 (splash window, about box).
 QPixmap ProgramPicture();
+// The colour a label or another widget writes its text in, in every state.
+void SetTextColor(QWidget& widget, const QColor& color);
 
 class TSplashForm : public QWidget {
  public:

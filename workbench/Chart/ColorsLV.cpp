@@ -58,8 +58,6 @@ TColorsListView::TColorsListView(QWidget* parent) : QListWidget(parent) {
   setIconSize(QSize(32, 32));
   setSpacing(1);
   setMouseTracking(true);
-  colorDialog_ = new QColorDialog(this);
-  colorDialog_->setOption(QColorDialog::DontUseNativeDialog);
   collection_ = std::make_unique<TColorsCollection>(this);
   connect(this, &QListWidget::itemDoubleClicked, this, [this] { EditSelectedColor(); });
 }
@@ -92,12 +90,21 @@ void TColorsListView::UpdateItems() {
   }
 }
 
+QColorDialog& TColorsListView::ColorDialog() {
+  if (!colorDialog_) {
+    colorDialog_ = new QColorDialog(this);
+    colorDialog_->setOption(QColorDialog::DontUseNativeDialog);
+  }
+  return *colorDialog_;
+}
+
 void TColorsListView::EditSelectedColor() {
   const int i = currentRow();
   if (i < 0 || i >= collection_->Count()) return;
-  colorDialog_->setCurrentColor(ToQColor(collection_->GetItem(i).Color()));
-  if (colorDialog_->exec() != QDialog::Accepted) return;
-  collection_->GetItem(i).SetColor(FromQColor(colorDialog_->selectedColor()));
+  QColorDialog& dialog = ColorDialog();
+  dialog.setCurrentColor(ToQColor(collection_->GetItem(i).Color()));
+  if (dialog.exec() != QDialog::Accepted) return;
+  collection_->GetItem(i).SetColor(FromQColor(dialog.selectedColor()));
   if (OnColorChange) OnColorChange(this, i);
 }
 

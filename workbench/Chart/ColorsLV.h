@@ -66,7 +66,8 @@ class TColorsListView : public QListWidget {
   void UpdateItems();
   void EditSelectedColor();
   QImage MakeSwatch(TColor color, bool large) const;
-  QColorDialog& ColorDialog() const { return *colorDialog_; }
+  // Made when a colour is first edited.
+  QColorDialog& ColorDialog();
 
   TColorChangeEvent OnColorChange;
 
@@ -75,7 +76,7 @@ class TColorsListView : public QListWidget {
 
  private:
   std::unique_ptr<TColorsCollection> collection_;
-  QColorDialog* colorDialog_;
+  QColorDialog* colorDialog_ = nullptr;
 };
 
 }  // namespace workbench

@@ -11,6 +11,7 @@
 
 #include "Application.h"
 #include "Data/DeviceParams.h"
+#include "FileDialog.h"
 #include "korvex/QtPlatform.h"
 
 namespace workbench {
@@ -58,12 +59,6 @@ TADCTestDlg::TADCTestDlg(QWidget* parent) : TMyBaseForm(QStringLiteral("ADCTestD
   layout->addLayout(startRow);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  SaveDlg = new QFileDialog(this);
-  SaveDlg->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDlg->setDefaultSuffix(QStringLiteral("txt"));
-  SaveDlg->setNameFilters({Text("Все файлы (*)"), Text("Текстовые (*.txt)")});
-  SaveDlg->setOption(QFileDialog::DontUseNativeDialog);
-
   connect(GetNameButton, &QPushButton::clicked, this, [this] {
     korvex::qt::Guard(this, ApplicationTitle(), [this] { GetNameButtonClick(); });
   });
@@ -80,9 +75,17 @@ int TADCTestDlg::GetChannelIndex() const {
   return -1;
 }
 
+QFileDialog* TADCTestDlg::SaveDlg() {
+  if (!saveDlg_)
+    saveDlg_ = NewFileDialog(this, QFileDialog::AcceptSave,
+                             {Text("Все файлы (*)"), Text("Текстовые (*.txt)")}, QStringLiteral("txt"));
+  return saveDlg_;
+}
+
 void TADCTestDlg::GetNameButtonClick() {
-  if (SaveDlg->exec() != QDialog::Accepted || SaveDlg->selectedFiles().isEmpty()) return;
-  FileNameEdit->setText(SaveDlg->selectedFiles().constFirst());
+  QFileDialog* dialog = SaveDlg();
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
+  FileNameEdit->setText(dialog->selectedFiles().constFirst());
 }
 
 void TADCTestDlg::PrepareParams(TDeviceParams& params) const {

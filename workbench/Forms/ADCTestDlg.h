@@ -34,7 +34,11 @@ class TADCTestDlg : public TMyBaseForm<QDialog> {
   QGroupBox* ChannelRadioGroup = nullptr;
   QRadioButton* ChannelItems[2] = {};  // "А", "Б"
   QPushButton* StartButton = nullptr;
-  QFileDialog* SaveDlg = nullptr;
+  // The save dialog of the file name, made when first asked for.
+  QFileDialog* SaveDlg();
+
+ private:
+  QFileDialog* saveDlg_ = nullptr;
 };
 
 inline TADCTestDlg* ADCTestDlg = nullptr;

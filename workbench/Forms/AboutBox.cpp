@@ -32,7 +32,7 @@ QLabel* ProductLabel(const char* text, QWidget* parent) {
   font.setPixelSize(19);
   font.setBold(true);
   label->setFont(font);
-  label->setStyleSheet(QStringLiteral("color: blue"));
+  SetTextColor(*label, Qt::blue);
   return label;
 }
 
@@ -41,7 +41,7 @@ QLabel* AddressLabel(QWidget* parent) {
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
-  label->setStyleSheet(QStringLiteral("color: blue"));
+  SetTextColor(*label, Qt::blue);
   label->setCursor(Qt::PointingHandCursor);
   return label;
 }

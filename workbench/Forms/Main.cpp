@@ -35,6 +35,7 @@
 #include "Converters/FileConverters.h"
 #include "DeviceParamsDlg.h"
 #include "DrawChart.h"
+#include "FileDialog.h"
 #include "Data/DataCollection.h"
 #include "Data/GeneratorData.h"
 #include "Images.h"
@@ -119,17 +120,6 @@ TMainForm::TMainForm(QWidget* parent) : TMyBaseForm(QStringLiteral("MainForm"), 
   layout->addWidget(DialogsPageControl);
   layout->addWidget(MdiArea, 1);
   setCentralWidget(centre);
-
-  OpenDialog = new QFileDialog(this);
-  OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-  OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
-  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog->setFileMode(QFileDialog::ExistingFile);
-  SaveDialog = new QFileDialog(this);
-  SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-  SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
-  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog->setFileMode(QFileDialog::AnyFile);
 
   CreateActions();
   CreateToolBars();
@@ -584,27 +574,28 @@ void TMainForm::BuildFileFilters() {
   TConvertersContainer& converters = ConvertersContainer();
   openFilter_ = converters.BuildFilter(OpenDialogOwnFilter);
   saveFilter_ = converters.BuildFilter("");
-  const std::string ext = converters.DefaultExt();
-  // "name|patterns|name|patterns..." as the dialogs' filters.
-  auto filters = [](const std::string& text) {
-    QStringList result;
-    const QStringList parts = QString::fromStdString(text).split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-      if (parts[i].isEmpty()) continue;
-      QString patterns = parts[i + 1];
-      patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-      result << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    return result;
-  };
-  // The descriptions hold their patterns already: the dialogs show them as they are.
-  OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
-  SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
-  OpenDialog->setNameFilters(filters(openFilter_));
-  SaveDialog->setNameFilters(filters(saveFilter_));
-  // Only a saved name gets the suffix: an opened one is the name of a file as it stands
-  // (text files need none).
-  SaveDialog->setDefaultSuffix(QString::fromStdString(ext));
+  defaultExt_ = converters.DefaultExt();
+}
+
+// The descriptions hold their patterns already: the dialogs show them as they are.
+// Only a saved name gets the suffix: an opened one is the name of a file as it stands
+// (text files need none).
+QFileDialog* TMainForm::OpenDialog() {
+  if (!openDialog_) {
+    openDialog_ = NewFileDialog(this, QFileDialog::AcceptOpen, DialogFilters(openFilter_), {},
+                                QFileDialog::HideNameFilterDetails);
+    openDialog_->setObjectName(QStringLiteral("OpenDialog"));
+  }
+  return openDialog_;
+}
+
+QFileDialog* TMainForm::SaveDialog() {
+  if (!saveDialog_) {
+    saveDialog_ = NewFileDialog(this, QFileDialog::AcceptSave, DialogFilters(saveFilter_),
+                                QString::fromStdString(defaultExt_), QFileDialog::HideNameFilterDetails);
+    saveDialog_->setObjectName(QStringLiteral("SaveDialog"));
+  }
+  return saveDialog_;
 }
 
 // Settings.

@@ -193,8 +193,9 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
   // The open and save dialogs' filters as built from the converters ("a|b|...").
   const std::string& OpenFilter() const { return openFilter_; }
   const std::string& SaveFilter() const { return saveFilter_; }
-  QFileDialog* OpenDialog = nullptr;
-  QFileDialog* SaveDialog = nullptr;
+  // The open and save dialogs, made when first asked for.
+  QFileDialog* OpenDialog();
+  QFileDialog* SaveDialog();
 
   // Fields.
   std::array<std::string, 2> ChannelCaptions;
@@ -344,6 +345,9 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
 
   std::string openFilter_;
   std::string saveFilter_;
+  std::string defaultExt_;
+  QFileDialog* openDialog_ = nullptr;
+  QFileDialog* saveDialog_ = nullptr;
   // Bounds of the tool bars read from the settings, until the window is laid out.
   std::array<TBounds, 4> toolBarBounds_{};
   std::array<bool, 4> toolBarVisible_{true, true, true, true};

@@ -93,8 +93,9 @@ void TMainForm::BindDocument(TGeneratorData& document) {
 }
 
 void TMainForm::FileOpenExecute() {
-  if (OpenDialog->exec() != QDialog::Accepted) return;
-  const std::string fileName = FirstSelected(*OpenDialog);
+  QFileDialog* dialog = OpenDialog();
+  if (dialog->exec() != QDialog::Accepted) return;
+  const std::string fileName = FirstSelected(*dialog);
   TChannelView* view = ActiveView();
   if (fileName.empty() || !view) return;
   std::unique_ptr<TGeneratorData> document = LoadData(fileName);
@@ -157,9 +158,10 @@ bool TMainForm::SaveCurrentAs() {
   TChannelView* view = ActiveView();
   if (!CurrentData() || !view) return false;
   TDataState* state = view->GetDataCollection()->GetState(view->GetActiveIndex());
-  SaveDialog->selectFile(QString::fromStdString(state->Name()));
-  if (SaveDialog->exec() != QDialog::Accepted) return false;
-  const std::string fileName = FirstSelected(*SaveDialog);
+  QFileDialog* dialog = SaveDialog();
+  dialog->selectFile(QString::fromStdString(state->Name()));
+  if (dialog->exec() != QDialog::Accepted) return false;
+  const std::string fileName = FirstSelected(*dialog);
   const std::string previous = state->Name();
   state->SetName(fileName);
   if (fileName.empty()) return false;

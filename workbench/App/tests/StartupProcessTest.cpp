@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -30,10 +31,30 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
+// A home and a configuration folder of the test's own, where Qt keeps its settings.
+const std::string& Home() {
+  static const std::string home = [] {
+    const std::string path = TempDir() + "/home";
+    std::filesystem::create_directories(path + "/.config");
+    return path;
+  }();
+  return home;
+}
+
 std::map<std::string, std::string> Env(const std::string& record) {
   return {{"KORVEX_MESSAGEBOX", "stderr"},
           {"QT_QPA_PLATFORM", "offscreen"},
-          {"KORVEX_TARVO_RECORD", record}};
+          {"KORVEX_TARVO_RECORD", record},
+          {"HOME", Home()},
+          {"XDG_CONFIG_HOME", Home() + "/.config"}};
+}
+
+// The files written under the test's home.
+std::vector<std::string> HomeFiles() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Home()))
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  return files;
 }
 
 // The board record once Sigmora2 has initialised the board (its first four lines).
@@ -158,7 +179,7 @@ TEST(Startup, InterruptAndHangUpCloseTheMainWindowToo) {
 
 TEST(Startup, AStartAndACloseWriteTheRegistryFileOnceEachAtMost) {
   // A fresh registry: the settings store creates its key, the close stores
-  // everything; a second start writes only at its close.
+  // everything; a second start writes only at its close. Nothing else is written.
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     korvex::testing::FileReplacements replaced(korvex::reg::RegistryPath());
@@ -168,6 +189,7 @@ TEST(Startup, AStartAndACloseWriteTheRegistryFileOnceEachAtMost) {
     sigmora.Kill(SIGTERM);
     EXPECT_EQ(sigmora.Wait(30s), 0);
     EXPECT_EQ(replaced.Count(), run == 0 ? 2 : 1);
+    EXPECT_EQ(HomeFiles(), std::vector<std::string>{}) << "no file dialog was opened";
     // The channel window's placement follows the erasing of its section by the file list.
     auto channel = korvex::reg::Key::Open(kKey + "\\theChannel0");
     ASSERT_TRUE(channel);

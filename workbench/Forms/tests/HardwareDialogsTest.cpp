@@ -278,8 +278,8 @@ TEST_F(AdcTest, TheSaveDialogNamesTheFile) {
   const std::string dir = Scratch("save");
   TADCTestDlg dlg;
   dlg.show();
-  EXPECT_EQ(dlg.SaveDlg->defaultSuffix().toStdString(), "txt");
-  EXPECT_EQ(dlg.SaveDlg->nameFilters(),
+  EXPECT_EQ(dlg.SaveDlg()->defaultSuffix().toStdString(), "txt");
+  EXPECT_EQ(dlg.SaveDlg()->nameFilters(),
             (QStringList{QString::fromUtf8("Все файлы (*)"), QString::fromUtf8("Текстовые (*.txt)")}));
   ChooseFile("");
   QTest::mouseClick(dlg.GetNameButton, Qt::LeftButton);

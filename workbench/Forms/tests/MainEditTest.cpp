@@ -379,7 +379,7 @@ TEST_F(MainEdit, DuplicateNamesTheCopyAfterTheDocumentCountAndSaveAsksForAName) 
 
   bool saveDialog = false;
   OnNextModal([&saveDialog](QWidget* modal) {
-    saveDialog = modal == MainForm->SaveDialog;
+    saveDialog = modal == MainForm->SaveDialog();
     static_cast<QDialog*>(modal)->reject();
   });
   Press("Ctrl+S");

@@ -160,8 +160,8 @@ TEST_F(Files, AFileOfAnUnknownKindShowsTheWrongFileTextAndAddsNothing) {
 }
 
 TEST_F(Files, ATextFileWithoutAnExtensionOpensByItsTypedNameAndOnlySavingAddsTheSuffix) {
-  EXPECT_TRUE(MainForm->OpenDialog->defaultSuffix().isEmpty());
-  EXPECT_EQ(MainForm->SaveDialog->defaultSuffix().toStdString(), "sgm");
+  EXPECT_TRUE(MainForm->OpenDialog()->defaultSuffix().isEmpty());
+  EXPECT_EQ(MainForm->SaveDialog()->defaultSuffix().toStdString(), "sgm");
   std::ofstream(Path("noext")) << "0;0\r\n0.0005;1\r\n0.001;0\r\n";
   // Should the dialog answer the name with a box of its own, the box and the dialog go.
   std::string refused;
