@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTabBar>
 
 #include "EnhSpinEdit.h"
 
@@ -68,7 +69,7 @@ void LetWheelScroll(QWidget* scrollBar) { scrollBar->setProperty(WheelScrollsPro
 
 bool WheelNeedsFocus(const QWidget* control) {
   if (qobject_cast<const QComboBox*>(control) || qobject_cast<const QAbstractSpinBox*>(control) ||
-      qobject_cast<const TEnhSpinEdit*>(control))
+      qobject_cast<const TEnhSpinEdit*>(control) || qobject_cast<const QTabBar*>(control))
     return true;
   return qobject_cast<const QAbstractSlider*>(control) && !control->property(WheelScrollsProperty).toBool() &&
          !IsAreaScrollBar(control);

@@ -1,5 +1,5 @@
 #pragma once
-// The mouse wheel and the value controls of the panels and dialogs (lists, spin
+// The mouse wheel and the value controls of the panels and dialogs (lists, tabs, spin
 // edits, sliders, scroll bars of fields): a wheel turn changes such a control only
 // while it has the keyboard focus. Over an unfocused one the turn goes on to the
 // parents, so that the page (scroll area) holding the control scrolls; the wheel
