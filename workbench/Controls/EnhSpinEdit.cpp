@@ -1,6 +1,7 @@
 #include "EnhSpinEdit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDropEvent>
@@ -273,7 +274,14 @@ void TEnhSpinEdit::keyPressEvent(QKeyEvent* event) {
     StepOnce(key == Qt::Key_Up);
     return;
   }
-  if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) {
+  if (event->matches(QKeySequence::Paste)) {
+    // Qt's paste of no text would delete the selection: only text replaces it, as in the menu.
+    if (CanEdit())
+      if (const QString text = QGuiApplication::clipboard()->text(); !text.isEmpty()) insert(text);
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Cut)) {
     if (CanEdit()) QLineEdit::keyPressEvent(event);
     event->accept();
     return;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -173,6 +175,41 @@ TEST(EnhSpinEdit, BehavesAsSpecifiedCaseByCase) {
     EXPECT_EQ(f.events, c.events);
     EXPECT_EQ(f.beeps.Count(), c.beeps);
   }
+}
+
+// A paste of clipboard data without text leaves the selected value as it is.
+TEST(EnhSpinEdit, APasteOfNoTextKeepsTheSelectedValue) {
+  const std::function<QMimeData*()> contents[] = {
+      [] { return nullptr; },
+      [] { return new QMimeData; },
+      [] {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("application/octet-stream"), QByteArray("\x01\x02", 2));
+        return data;
+      },
+  };
+  for (const auto& content : contents) {
+    SpinFixture f;
+    f.spin->SetValue(7);
+    if (QMimeData* data = content())
+      QApplication::clipboard()->setMimeData(data);
+    else
+      QApplication::clipboard()->clear();
+    const std::pair<Qt::Key, Qt::KeyboardModifier> keys[] = {{Qt::Key_V, Qt::ControlModifier},
+                                                             {Qt::Key_Insert, Qt::ShiftModifier}};
+    for (const auto& [key, modifier] : keys) {
+      f.spin->selectAll();
+      QTest::keyClick(f.spin, key, modifier);
+      EXPECT_EQ(f.spin->text().toStdString(), "7");
+    }
+    f.Leave();
+    EXPECT_EQ(f.spin->Value(), 7);
+  }
+  QApplication::clipboard()->setText(QStringLiteral("12"));
+  SpinFixture f;
+  f.spin->selectAll();
+  QTest::keyClick(f.spin, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(f.spin->text().toStdString(), "12");
 }
 
 TEST(EnhSpinEdit, CreationValuesAndAccelerationTimeCap) {
