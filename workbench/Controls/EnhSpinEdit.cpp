@@ -1,7 +1,6 @@
 #include "EnhSpinEdit.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDropEvent>
@@ -17,6 +16,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TextEdits.h"
 #include "UDParDlg.h"
 #include "Units/NumberText.h"
 #include "korvex/Beep.h"
@@ -275,9 +275,7 @@ void TEnhSpinEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->matches(QKeySequence::Paste)) {
-    // Qt's paste of no text would delete the selection: only text replaces it, as in the menu.
-    if (CanEdit())
-      if (const QString text = QGuiApplication::clipboard()->text(); !text.isEmpty()) insert(text);
+    if (CanEdit()) PasteKey(*this, event);
     event->accept();
     return;
   }

@@ -12,6 +12,7 @@
 #include "Application.h"
 #include "Data/DeviceParams.h"
 #include "FileDialog.h"
+#include "TextEdits.h"
 #include "korvex/QtPlatform.h"
 
 namespace workbench {
@@ -30,7 +31,7 @@ TADCTestDlg::TADCTestDlg(QWidget* parent) : TMyBaseForm(QStringLiteral("ADCTestD
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
 
-  FileNameEdit = new QLineEdit(QStringLiteral("ADC.txt"), this);
+  FileNameEdit = new TLineEdit(QStringLiteral("ADC.txt"), this);
   FileNameEdit->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
   GetNameButton = new QPushButton(QStringLiteral("..."), this);
   GetNameButton->setFixedWidth(GetNameButton->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);

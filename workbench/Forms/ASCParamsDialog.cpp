@@ -11,6 +11,7 @@
 #include "Data/ViewData.h"
 #include "RadioGroup.h"
 #include "Reposit/GeneratorLimits.h"
+#include "TextEdits.h"
 #include "Units/NumberText.h"
 
 namespace workbench {
@@ -19,7 +20,7 @@ TASCParamsDialog::TASCParamsDialog(QWidget* parent) : TMyBaseForm(QStringLiteral
   setWindowTitle(QStringLiteral("Параметры преобразования"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-  PeriodEdit = new QLineEdit(QStringLiteral("1,28e-3"), this);
+  PeriodEdit = new TLineEdit(QStringLiteral("1,28e-3"), this);
   PeriodEdit->setReadOnly(true);
   LineSeparatorRadioGroup = new TRadioGroup(
       QStringLiteral("Разделитель строк: "),

@@ -12,6 +12,7 @@
 
 #include "AFGDevice.h"
 #include "Application.h"
+#include "TextEdits.h"
 #include "Units/Exceptions.h"
 #include "Units/NumberText.h"
 #include "korvex/QtPlatform.h"
@@ -34,8 +35,8 @@ TMagicDialog::TMagicDialog(QWidget* parent) : TTemplateForm(QStringLiteral("Magi
                  Qt::WindowCloseButtonHint);
 
   auto* group = new QGroupBox(Text("ADC: "), this);
-  ZeroLevelEdit = new QLineEdit(group);
-  ADCCoefEdit = new QLineEdit(group);
+  ZeroLevelEdit = new TLineEdit(group);
+  ADCCoefEdit = new TLineEdit(group);
   const int editWidth = fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000000E-00000000"));
   for (QLineEdit* edit : {ZeroLevelEdit, ADCCoefEdit}) edit->setMinimumWidth(editWidth);
   auto* fields = new QGridLayout(group);

@@ -21,6 +21,7 @@
 #include "Reposit/Fields.h"
 #include "Reposit/SweepParams.h"
 #include "Reposit/UnitFormat.h"
+#include "TextEdits.h"
 #include "Units/NumberText.h"
 #include "korvex/MessageBox.h"
 
@@ -34,7 +35,7 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 QString EditText(double value) { return Text(Units::FormatGeneral(value, 8, 4)); }
 
 QLineEdit* NumberEdit(QWidget* parent) {
-  auto* edit = new QLineEdit(QStringLiteral("0"), parent);
+  auto* edit = new TLineEdit(QStringLiteral("0"), parent);
   edit->setMinimumWidth(90);
   return edit;
 }

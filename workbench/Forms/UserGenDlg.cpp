@@ -20,6 +20,7 @@
 #include "Main.h"
 #include "RadioGroup.h"
 #include "Reposit/UnitFormat.h"
+#include "TextEdits.h"
 #include "User/UserParams.h"
 #include "korvex/MessageBox.h"
 #include "korvex/QtPlatform.h"
@@ -134,7 +135,7 @@ TUserGeneratorDlg::TUserGeneratorDlg(QWidget* parent) : TBaseGeneratorDlg(parent
   AddTopAligned(LevelView);
 
   FunctionGroupBox = new QGroupBox(QStringLiteral("Функция: "));
-  FunctionEdit = new QLineEdit;
+  FunctionEdit = new TLineEdit;
   HistoryCombo = new QComboBox;
   HistoryCombo->setFocusPolicy(Qt::ClickFocus);
   auto* formula = new TFormulaBox(FunctionGroupBox, HistoryCombo, FunctionEdit);

@@ -78,5 +78,30 @@ TEST(TextEdits, APasteInsertsOnlyDataThatCarriesText) {
   clipboard->clear();
 }
 
+TEST(TextEdits, ALineEditPasteKeyOfNoTextKeepsTheSelectedText) {
+  QWidget window;
+  auto* edit = new TLineEdit(&window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const std::pair<Qt::Key, Qt::KeyboardModifier> keys[] = {{Qt::Key_V, Qt::ControlModifier},
+                                                           {Qt::Key_Insert, Qt::ShiftModifier}};
+  for (const auto& [key, modifier] : keys) {
+    for (const Content& content : contents) {
+      SCOPED_TRACE(std::string(QKeySequence(key | modifier).toString().toStdString()) + ", " + content.name);
+      if (content.data)
+        clipboard->setMimeData(content.data());
+      else
+        clipboard->clear();
+      edit->setText(QStringLiteral("value"));
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClick(edit, key, modifier);
+      EXPECT_EQ(edit->text().toStdString(), *content.plain ? content.plain : "value");
+    }
+  }
+  clipboard->clear();
+}
+
 }  // namespace
 }  // namespace workbench
