@@ -756,10 +756,15 @@ int TMainForm::ChannelOf(const TChannelView* view) const {
 void TMainForm::ActivateView(int channel) {
   if (channel < 0 || channel > 1 || !ChannelViews[channel]) return;
   TChannelView* view = ChannelViews[channel];
-  if (MdiArea->currentSubWindow() == view) return;
-  MdiArea->setActiveSubWindow(view);
-  // A hidden main window has no active sub-window: the current one follows anyway.
-  if (MdiArea->currentSubWindow() != view) view->FormActivate();
+  if (MdiArea->currentSubWindow() != view) {
+    MdiArea->setActiveSubWindow(view);
+    // A hidden main window has no active sub-window: the current one follows anyway.
+    if (MdiArea->currentSubWindow() != view) view->FormActivate();
+  }
+  // A minimised window shows no child to take the focus: it takes it itself, or the
+  // focus would go to the other window when the main window is activated, and the
+  // area would activate that one.
+  if (view->isMinimized() && !view->hasFocus()) view->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::CreateChannelView(int channel) {

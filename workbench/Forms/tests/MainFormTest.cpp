@@ -22,6 +22,7 @@
 #include "ViewParamsDlg.h"
 #include "Units/NumberText.h"
 #include "Workbench.h"
+#include "korvex/TestSupport.h"
 
 namespace workbench::testing {
 namespace {
@@ -166,26 +167,38 @@ TEST_F(MainWindow, AMaximisedChannelWindowLeftForTheOtherKeepsItsNormalBounds) {
 
 TEST_F(MainWindow, ChannelWindowsComeBackInTheStatesTheyWereClosedIn) {
   const auto state = [this](int channel) { return View(channel).GetWindowState(); };
-  for (int a = wsNormal; a <= wsMaximized; ++a)
-    for (int b = wsNormal; b <= wsMaximized; ++b)
-      for (int last = 0; last < 2; ++last) {
-        SCOPED_TRACE(::testing::Message() << "A " << a << " B " << b << " last view " << last);
-        Stop();
-        MyIniFile->WriteInteger("theChannel0", StateName, a);
-        MyIniFile->WriteInteger("theChannel1", StateName, b);
-        MyIniFile->WriteInteger("", LastViewName, last);
-        Start();
-        QTest::qWait(20);
-        EXPECT_EQ(state(0), a);
-        EXPECT_EQ(state(1), b);
-        EXPECT_EQ(MainForm->ActiveView(), &View(last));
-        ASSERT_TRUE(MainForm->close());
-        Stop();
-        EXPECT_EQ(Stored("theChannel0", StateName), std::to_string(a));
-        EXPECT_EQ(Stored("theChannel1", StateName), std::to_string(b));
-        EXPECT_EQ(Stored("", LastViewName), std::to_string(last));
-        Start();
-      }
+  // Without documents, then with a document in each window's file list (its tabs can take the focus).
+  for (bool documents : {false, true}) {
+    for (int channel = 0; documents && channel < 2; ++channel) {
+      MainForm->ActivateView(channel);
+      NewDocument();
+      ChooseFile(korvex::testing::TempDir() + "/state" + std::to_string(channel) + ".sgm");
+      MainForm->FileSaveAs->trigger();
+    }
+    if (documents) ASSERT_TRUE(MainForm->close());  // stores the file lists
+    for (int a = wsNormal; a <= wsMaximized; ++a)
+      for (int b = wsNormal; b <= wsMaximized; ++b)
+        for (int last = 0; last < 2; ++last) {
+          SCOPED_TRACE(::testing::Message() << "documents " << documents << ", A " << a << " B " << b
+                                            << " last view " << last);
+          Stop();
+          MyIniFile->WriteInteger("theChannel0", StateName, a);
+          MyIniFile->WriteInteger("theChannel1", StateName, b);
+          MyIniFile->WriteInteger("", LastViewName, last);
+          Start();
+          QTest::qWait(20);
+          EXPECT_EQ(Documents(0).Count(), documents ? 1 : 0);
+          EXPECT_EQ(state(0), a);
+          EXPECT_EQ(state(1), b);
+          EXPECT_EQ(MainForm->ActiveView(), &View(last));
+          ASSERT_TRUE(MainForm->close());
+          Stop();
+          EXPECT_EQ(Stored("theChannel0", StateName), std::to_string(a));
+          EXPECT_EQ(Stored("theChannel1", StateName), std::to_string(b));
+          EXPECT_EQ(Stored("", LastViewName), std::to_string(last));
+          Start();
+        }
+  }
 }
 
 TEST_F(MainWindow, TheFileDialogsShowEachFilterDescriptionOnce) {
