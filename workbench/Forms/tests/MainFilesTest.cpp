@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -186,6 +187,40 @@ TEST_F(Files, ATextFileWithoutAnExtensionOpensByItsTypedNameAndOnlySavingAddsThe
   EXPECT_EQ(refused, "");
   ASSERT_EQ(Documents(0).Count(), 1);
   EXPECT_EQ(Documents(0).GetState(0)->Name(), Path("noext"));
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A name typed without a suffix takes the first suffix of the file type chosen in the
+// save dialog, as a document or a text file.
+TEST_F(Files, ASavedNameTypedWithoutASuffixTakesTheChosenFileTypesSuffix) {
+  NewDocument();
+  const struct {
+    Qt::Key key;  // moves the file type list from the type shown
+    const char* typed;
+    const char* saved;
+  } cases[] = {{Qt::Key_Down, "typed1", "typed1.asc"}, {Qt::Key_Up, "typed2", "typed2.sgm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    OnNextModal([this, &c](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      types->setFocus();
+      QTest::keyClick(types, c.key);
+      types->clearFocus();
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(Path(c.typed)));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    MainForm->FileSaveAs->trigger();
+    EXPECT_EQ(Documents(0).GetState(0)->Name(), Path(c.saved));
+    EXPECT_FALSE(Bytes(Path(c.saved)).empty());
+  }
+  // Each opens again as the kind its suffix names.
+  for (const auto& c : cases) {
+    ChooseFile(Path(c.saved));
+    MainForm->FileOpen->trigger();
+  }
+  EXPECT_EQ(Documents(0).Count(), 3);
   EXPECT_TRUE(boxes.Texts().empty());
 }
 
