@@ -106,7 +106,9 @@ TEST_F(Page, TheWheelChangesAValueControlOnlyWithTheFocusAndElseScrollsThePage) 
     control->setFocus();
     testing::TurnWheel(control, -1);
     EXPECT_NE(c.value(*this), before);
-    if (c.keepsFocusedTurn) EXPECT_EQ(PagePosition(), 0);
+    if (c.keepsFocusedTurn) {
+      EXPECT_EQ(PagePosition(), 0);
+    }
   }
 }
 

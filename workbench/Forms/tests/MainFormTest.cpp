@@ -175,7 +175,9 @@ TEST_F(MainWindow, ChannelWindowsComeBackInTheStatesTheyWereClosedIn) {
       ChooseFile(korvex::testing::TempDir() + "/state" + std::to_string(channel) + ".sgm");
       MainForm->FileSaveAs->trigger();
     }
-    if (documents) ASSERT_TRUE(MainForm->close());  // stores the file lists
+    if (documents) {
+      ASSERT_TRUE(MainForm->close());  // stores the file lists
+    }
     for (int a = wsNormal; a <= wsMaximized; ++a)
       for (int b = wsNormal; b <= wsMaximized; ++b)
         for (int last = 0; last < 2; ++last) {
