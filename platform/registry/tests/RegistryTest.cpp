@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -521,5 +522,53 @@ TEST(Registry, WriterKilledWithinABatchLeavesTheOldOrTheNewFile) {
                                           std::chrono::milliseconds(20 + 25 * round));
     EXPECT_EQ(names.size() % batchSize, 0u) << names.size();
     for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(names[i], Numbered("v", i));
+  }
+}
+
+TEST(Registry, ReadersFollowALockFileTruncatedRemovedReplacedOrSetBack) {
+  const std::string lock = RegistryPath() + ".lock";
+  auto counter = [&] {
+    uint64_t value = 0;
+    std::ifstream(lock, std::ios::binary).read(reinterpret_cast<char*>(&value), sizeof value);
+    return value;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool writeHere;  // this process writes once, which makes it look at the lock file
+  };
+  const Case cases[] = {
+      {"truncated", [&] { ASSERT_EQ(truncate(lock.c_str(), 0), 0); }, false},
+      {"removed", [&] { ASSERT_EQ(unlink(lock.c_str()), 0); }, true},
+      {"replaced",
+       [&] {
+         std::ofstream(lock + ".new") << "abc";
+         ASSERT_EQ(rename((lock + ".new").c_str(), lock.c_str()), 0);
+       },
+       true},
+      {"set back to an earlier count",
+       [&] {
+         const uint64_t earlier = counter() - 2;
+         std::fstream(lock, std::ios::binary | std::ios::in | std::ios::out)
+             .write(reinterpret_cast<const char*>(&earlier), sizeof earlier);
+       },
+       false},
+  };
+  uint32_t round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Key key = MustCreate("Lock");
+    ASSERT_TRUE(key.WriteDword("v0", 1));
+    ASSERT_EQ(key.ReadDword("v0"), 1u);
+    c.act();
+    if (c.writeHere) {
+      ASSERT_TRUE(key.WriteDword("here", round));
+    }
+    ASSERT_EQ(key.ReadDword("v0"), 1u);
+    RunWriter("Lock", "v", 1, {Numbered("--base=", 100 + round)});
+    EXPECT_EQ(key.ReadDword("v0"), 100 + round);
+    RunWriter("Lock", "v", 1, {Numbered("--base=", 200 + round)});
+    EXPECT_EQ(key.ReadDword("v0"), 200 + round);
+    ++round;
   }
 }
