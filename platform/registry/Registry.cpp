@@ -411,6 +411,30 @@ Outcome Modify(const Change& change, const DocPtr& base = nullptr,
   return Outcome::Written;
 }
 
+// RegistryPath as the environment gives it now, kept while the environment
+// stays as it was, so that a read builds no string.
+const std::string& CurrentPath() {
+  struct Seen {
+    bool known = false;
+    std::string registry, xdg, home, path;
+  };
+  thread_local Seen seen;
+  const auto same = [](const std::string& kept, const char* now) {
+    return now ? kept == now : kept.empty();
+  };
+  const char* registry = std::getenv("KORVEX_REGISTRY");
+  if (seen.known && same(seen.registry, registry) &&
+      (!seen.registry.empty() || (same(seen.xdg, std::getenv("XDG_CONFIG_HOME")) &&
+                                  same(seen.home, std::getenv("HOME")))))
+    return seen.path;
+  seen.registry = Env("KORVEX_REGISTRY");
+  seen.xdg = Env("XDG_CONFIG_HOME");
+  seen.home = Env("HOME");
+  seen.path = RegistryPath();
+  seen.known = true;
+  return seen.path;
+}
+
 // The open batch of this thread: its changes, and the document a read sees,
 // which is the file as it is now with the changes on top.
 struct BatchState {
@@ -423,7 +447,7 @@ thread_local BatchState batch;
 
 // The batch's view brought up to the file's current version.
 Document* BatchView() {
-  DocPtr current = Cache().Current(RegistryPath());
+  DocPtr current = Cache().Current(CurrentPath());
   if (!current) return nullptr;
   if (!batch.view || batch.base != current) {
     batch.view = std::make_shared<Document>(*current);
@@ -435,7 +459,7 @@ Document* BatchView() {
 
 // What a read sees: the file, and within a batch the batch's changes on top.
 DocPtr Load() {
-  if (batch.depth == 0 || batch.changes.empty()) return Cache().Current(RegistryPath());
+  if (batch.depth == 0 || batch.changes.empty()) return Cache().Current(CurrentPath());
   Document* view = BatchView();
   return view ? DocPtr(batch.view, view) : nullptr;
 }
@@ -528,33 +552,47 @@ std::optional<Key> Key::Create(std::string_view path) {
   return Key(Normalized(path), std::move(*folded));
 }
 
-std::optional<Value> Key::Query(std::string_view name) const {
-  auto doc = Load();
-  if (!doc) return std::nullopt;
-  const detail::Section* section = doc->Find(folded_);
-  if (!section) return std::nullopt;
+namespace {
+
+// The value as the document holds it, kept alive by `doc`; null when the key
+// or the value is missing or the file cannot be read.
+const Value* Stored(const DocPtr& doc, const std::string& folded, std::string_view name) {
+  if (!doc) return nullptr;
+  const detail::Section* section = doc->Find(folded);
+  if (!section) return nullptr;
   const detail::Entry* e = Document::FindValue(*section, name);
-  if (!e) return std::nullopt;
-  return e->value;
+  return e ? &e->value : nullptr;
+}
+
+}  // namespace
+
+std::optional<Value> Key::Query(std::string_view name) const {
+  const DocPtr doc = Load();
+  const Value* v = Stored(doc, folded_, name);
+  if (!v) return std::nullopt;
+  return *v;
 }
 
 std::optional<std::string> Key::ReadString(std::string_view name) const {
-  auto v = Query(name);
+  const DocPtr doc = Load();
+  const Value* v = Stored(doc, folded_, name);
   if (!v || v->type != ValueType::Sz) return std::nullopt;
   return std::string(v->data.begin(), v->data.end());
 }
 
 std::optional<uint32_t> Key::ReadDword(std::string_view name) const {
-  auto v = Query(name);
+  const DocPtr doc = Load();
+  const Value* v = Stored(doc, folded_, name);
   if (!v || v->type != ValueType::Dword || v->data.size() != 4) return std::nullopt;
   return v->data[0] | (v->data[1] << 8) | (v->data[2] << 16) |
          (static_cast<uint32_t>(v->data[3]) << 24);
 }
 
 std::optional<std::vector<uint8_t>> Key::ReadBinary(std::string_view name) const {
-  auto v = Query(name);
+  const DocPtr doc = Load();
+  const Value* v = Stored(doc, folded_, name);
   if (!v || v->type != ValueType::Binary) return std::nullopt;
-  return std::move(v->data);
+  return v->data;
 }
 
 bool Key::Write(std::string_view name, const Value& value) const {
