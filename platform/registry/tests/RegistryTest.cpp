@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -571,4 +573,24 @@ TEST(Registry, ReadersFollowALockFileTruncatedRemovedReplacedOrSetBack) {
     EXPECT_EQ(key.ReadDword("v0"), 200 + round);
     ++round;
   }
+}
+
+TEST(Registry, AWriterThatWaitedOnARemovedLockFileWaitsForTheNewOne) {
+  const std::string lock = RegistryPath() + ".lock";
+  MustCreate("Waited");
+  ChildProcess w({Writer(), "Waited", "v", "1"});
+  ASSERT_TRUE(w.WaitForLine("ready"));
+  const int before = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(before, LOCK_EX), 0);
+  w.WriteLine("go");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer waits on it
+  ASSERT_EQ(unlink(lock.c_str()), 0);
+  const int now = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(now, LOCK_EX), 0);
+  close(before);
+  EXPECT_FALSE(w.WaitForLine("done", std::chrono::milliseconds(300)));
+  close(now);
+  EXPECT_TRUE(w.WaitForLine("done"));
+  EXPECT_EQ(w.Wait(), 0);
+  EXPECT_EQ(Key::Open("Waited")->ReadDword("v0"), 0u);
 }
