@@ -1,8 +1,9 @@
-// The settings a start of the workbench reads (about 240 reads) and those its
-// close writes (about 110 values, in one write batch), through the settings
-// store, each beside a reference measured in the same run: one read and parse
-// of the same registry file, and one atomic write of its text (temporary file,
-// fsync, rename). The registry is a file of the benchmark's own.
+// The settings a start of the workbench reads (about 240 reads, the first of
+// which parses the file) and those its close writes (about 110 values, in one
+// write batch), through the settings store, each beside a reference measured
+// in the same run: one read and parse of the same registry file, and one
+// atomic write of its text (temporary file, fsync, rename). The registry is a
+// file of the benchmark's own.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -160,12 +161,32 @@ std::string FileText() {
   return s.str();
 }
 
+// A start's reads as a new process makes them: the first read parses the file.
+// Each run reads one of two copies of the file in turn, so the copy it reads
+// is not the one the process parsed last.
 void BM_StartReads(benchmark::State& state) {
+  const auto values = Values();
+  Close(values);
+  const std::string path = korvex::reg::RegistryPath();
+  const std::string copy = path + ".other";
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+  bool other = false;
+  for (auto _ : state) {
+    other = !other;
+    setenv("KORVEX_REGISTRY", (other ? copy : path).c_str(), 1);
+    benchmark::DoNotOptimize(Start(values));
+  }
+  setenv("KORVEX_REGISTRY", path.c_str(), 1);
+}
+BENCHMARK(BM_StartReads);
+
+// The same reads of a file already parsed: what the reads themselves cost.
+void BM_StartReadsOfAParsedFile(benchmark::State& state) {
   const auto values = Values();
   Close(values);
   for (auto _ : state) benchmark::DoNotOptimize(Start(values));
 }
-BENCHMARK(BM_StartReads);
+BENCHMARK(BM_StartReadsOfAParsedFile);
 
 void BM_ReadAndParseFile(benchmark::State& state) {
   Close(Values());
@@ -218,6 +239,7 @@ int main(int argc, char** argv) {
     workbench::TMyIniFileScope store;
     rc = bench::RunWithRatios(argc, argv,
                               {{"BM_StartReads", "BM_ReadAndParseFile", 2.0},
+                               {"BM_StartReadsOfAParsedFile", "BM_ReadAndParseFile", 0},
                                {"BM_CloseWrites", "BM_AtomicWriteOfTheFile", 2.0}});
   }
   std::error_code ec;

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -116,9 +118,75 @@ struct Stamp {
 using DocPtr = std::shared_ptr<const Document>;
 
 // The change counter in the lock file, shared by every process that writes the
-// registry: a writer makes it odd before it replaces the file and even after.
-// A reader that finds it even and as it was at its last look knows the file is
-// the one it parsed, without a system call.
+// registry: a writer makes it odd before it replaces the file and even after,
+// each time above every value the counter held before and above the clock, so
+// a counter that starts again from a truncated or new lock file repeats no
+// value a reader holds. Writers update it under the lock with pread/pwrite.
+uint64_t ReadCounter(int lockFd) {
+  uint64_t value = 0;
+  return ::pread(lockFd, &value, sizeof value, 0) == sizeof value ? value : 0;
+}
+
+void WriteCounter(int lockFd, uint64_t value) {
+  [[maybe_unused]] ssize_t n = ::pwrite(lockFd, &value, sizeof value, 0);
+}
+
+uint64_t BeginWrite(int lockFd) {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  const auto clock = static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+  const uint64_t odd = std::max(ReadCounter(lockFd) + 1, clock) | 1;
+  WriteCounter(lockFd, odd);
+  return odd;
+}
+
+uint64_t EndWrite(int lockFd, uint64_t odd) {
+  WriteCounter(lockFd, odd + 1);
+  return odd + 1;
+}
+
+// The page of the counter a reader maps. A lock file truncated under the
+// mapping makes a read of the page fault; the fault puts a private page there
+// instead, which reads odd, and marks the counter lost, so the reader looks at
+// the file and maps the counter again.
+std::atomic<char*> guardedPage{nullptr};
+std::atomic<bool> counterLost{false};
+struct sigaction previousBusAction;
+size_t pageSize = 0;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  char* page = guardedPage.load();
+  const auto* at = static_cast<const char*>(info->si_addr);
+  if (page && at >= page && at < page + pageSize &&
+      ::mmap(page, pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+             0) != MAP_FAILED) {
+    *reinterpret_cast<uint64_t*>(page) = 1;
+    counterLost.store(true);
+    return;
+  }
+  if (previousBusAction.sa_flags & SA_SIGINFO) {
+    previousBusAction.sa_sigaction(signal, info, context);
+  } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+    previousBusAction.sa_handler(signal);
+  } else {
+    ::signal(SIGBUS, SIG_DFL);  // the fault comes again, now with its default action
+  }
+}
+
+void GuardMappedCounters() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    pageSize = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &previousBusAction);
+  });
+}
+
+// A reader's mapping of the counter. While the counter stands still and even,
+// the file is the one the reader parsed, which it learns without a system call.
 class Counter {
  public:
   Counter() = default;
@@ -129,36 +197,37 @@ class Counter {
     if (st.st_size < static_cast<off_t>(sizeof(uint64_t)) &&
         ::ftruncate(lockFd, sizeof(uint64_t)) != 0)
       return;
+    GuardMappedCounters();
     void* p = ::mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, lockFd, 0);
-    if (p != MAP_FAILED) value_ = static_cast<uint64_t*>(p);
+    if (p == MAP_FAILED) return;
+    value_ = static_cast<uint64_t*>(p);
+    counterLost.store(false);
+    guardedPage.store(static_cast<char*>(p));
   }
-  ~Counter() {
-    if (value_) ::munmap(value_, sizeof(uint64_t));
-  }
+  ~Counter() { Unmap(); }
   Counter(Counter&& o) noexcept : value_(std::exchange(o.value_, nullptr)) {}
   Counter& operator=(Counter&& o) noexcept {
-    std::swap(value_, o.value_);
+    if (this != &o) {
+      Unmap();
+      value_ = std::exchange(o.value_, nullptr);
+    }
     return *this;
   }
 
   bool Mapped() const { return value_ != nullptr; }
+  // The lock file was truncated under the mapping.
+  bool Lost() const { return value_ && counterLost.load(); }
   // Odd (not to be trusted) when unmapped.
   uint64_t Load() const { return value_ ? std::atomic_ref(*value_).load() : 1; }
-  // Before the file is replaced: odd, and above every value seen so far.
-  uint64_t BeginWrite() {
-    if (!value_) return 1;
-    const uint64_t odd = (Load() + 1) | 1;
-    std::atomic_ref(*value_).store(odd);
-    return odd;
-  }
-  // After it: even.
-  uint64_t EndWrite(uint64_t odd) {
-    if (!value_) return 1;
-    std::atomic_ref(*value_).store(odd + 1);
-    return odd + 1;
-  }
 
  private:
+  void Unmap() {
+    if (!value_) return;
+    char* page = reinterpret_cast<char*>(value_);
+    guardedPage.compare_exchange_strong(page, nullptr);
+    ::munmap(value_, sizeof(uint64_t));
+    value_ = nullptr;
+  }
   uint64_t* value_ = nullptr;
 };
 
@@ -180,20 +249,24 @@ class FileCache {
     if (path_ != path) {
       Keep(Fd(), Stamp{}, nullptr, 1, {});
       counter_ = Counter();
+      lockId_.reset();
       path_ = path;
     }
     const auto now = Now();
-    const uint64_t seen = counter_.Load();
+    uint64_t seen = counter_.Load();
     if (!verify && doc_ && seen == generation_ && !(seen & 1) && now < checkBy_) return doc_;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) return nullptr;
+    bool found = ::stat(path.c_str(), &st) == 0;
+    if (!found && errno != ENOENT) return nullptr;
+    if ((found || counter_.Mapped()) && Attach(LockPath(path))) {
+      // Another counter: the file as it is since that counter was read.
+      seen = counter_.Load();
+      found = ::stat(path.c_str(), &st) == 0;
+      if (!found && errno != ENOENT) return nullptr;
+    }
+    if (!found) {
       Keep(Fd(), Stamp{}, Empty(), seen, now);
       return doc_;
-    }
-    if (!counter_.Mapped()) {
-      Fd lockFd(::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-      if (lockFd.get() >= 0) counter_ = Counter(lockFd.get());
     }
     if (doc_ && stamp_ == Stamp::Of(st)) {
       generation_ = seen;
@@ -230,6 +303,24 @@ class FileCache {
     static const DocPtr empty = std::make_shared<const Document>();
     return empty;
   }
+  // Maps the counter of the lock file that is at `lockPath` now, when it is not
+  // the one mapped (it was removed, replaced or truncated); true when the
+  // counter changed. A lock file that cannot be mapped is tried once.
+  bool Attach(const std::string& lockPath) {
+    struct stat st;
+    const bool found = ::stat(lockPath.c_str(), &st) == 0;
+    if (found && lockId_ == std::pair(st.st_dev, st.st_ino) && !counter_.Lost()) return false;
+    counter_ = Counter();
+    lockId_.reset();
+    Fd lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lockFd.get() < 0) {
+      if (found) lockId_ = std::pair(st.st_dev, st.st_ino);
+      return true;
+    }
+    if (::fstat(lockFd.get(), &st) == 0) lockId_ = std::pair(st.st_dev, st.st_ino);
+    counter_ = Counter(lockFd.get());
+    return true;
+  }
   void Keep(Fd fd, Stamp stamp, DocPtr doc, uint64_t generation, Clock::time_point now) {
     fd_ = std::move(fd);
     stamp_ = stamp;
@@ -244,6 +335,7 @@ class FileCache {
   Stamp stamp_;
   DocPtr doc_;
   Counter counter_;
+  std::optional<std::pair<dev_t, ino_t>> lockId_;  // the lock file `counter_` was tried on
   uint64_t generation_ = 1;
   Clock::time_point checkBy_;
 };
@@ -251,6 +343,23 @@ class FileCache {
 FileCache& Cache() {
   static FileCache cache;
   return cache;
+}
+
+// The lock file at `path`, locked exclusively; -1 when it cannot be. A lock
+// file removed or replaced while this one waited is not the one other writers
+// lock, so the wait starts again on the file now there.
+Fd LockExclusive(const std::string& path) {
+  for (;;) {
+    Fd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0) return lock;
+    while (::flock(lock.get(), LOCK_EX) != 0)
+      if (errno != EINTR) return Fd();
+    struct stat held, there;
+    if (::fstat(lock.get(), &held) != 0) return Fd();
+    if (::stat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+        held.st_ino == there.st_ino)
+      return lock;
+  }
 }
 
 enum class Outcome { Failed, Unchanged, Written };
@@ -268,11 +377,8 @@ Outcome Modify(const Change& change, const DocPtr& base = nullptr,
                std::shared_ptr<Document> prepared = nullptr) {
   const std::string path = RegistryPath();
   if (!MakeDirs(DirOf(path))) return Outcome::Failed;
-  Fd lock(::open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  Fd lock = LockExclusive(LockPath(path));
   if (lock.get() < 0) return Outcome::Failed;
-  while (::flock(lock.get(), LOCK_EX) != 0)
-    if (errno != EINTR) return Outcome::Failed;
-  Counter counter(lock.get());
   // Under the lock no other writer renames, so the cached version, when the
   // file still is it, is what the file holds.
   DocPtr current = Cache().Current(path, true);
@@ -292,9 +398,9 @@ Outcome Modify(const Change& change, const DocPtr& base = nullptr,
     ::unlink(temp.c_str());
     return Outcome::Failed;
   }
-  const uint64_t odd = counter.BeginWrite();
+  const uint64_t odd = BeginWrite(lock.get());
   const bool renamed = ::rename(temp.c_str(), path.c_str()) == 0;
-  const uint64_t generation = counter.EndWrite(odd);
+  const uint64_t generation = EndWrite(lock.get(), odd);
   if (!renamed) {
     ::unlink(temp.c_str());
     return Outcome::Failed;
@@ -303,6 +409,30 @@ Outcome Modify(const Change& change, const DocPtr& base = nullptr,
   if (dir.get() >= 0) ::fsync(dir.get());
   Cache().Written(path, std::move(fd), std::move(doc), generation);
   return Outcome::Written;
+}
+
+// RegistryPath as the environment gives it now, kept while the environment
+// stays as it was, so that a read builds no string.
+const std::string& CurrentPath() {
+  struct Seen {
+    bool known = false;
+    std::string registry, xdg, home, path;
+  };
+  thread_local Seen seen;
+  const auto same = [](const std::string& kept, const char* now) {
+    return now ? kept == now : kept.empty();
+  };
+  const char* registry = std::getenv("KORVEX_REGISTRY");
+  if (seen.known && same(seen.registry, registry) &&
+      (!seen.registry.empty() || (same(seen.xdg, std::getenv("XDG_CONFIG_HOME")) &&
+                                  same(seen.home, std::getenv("HOME")))))
+    return seen.path;
+  seen.registry = Env("KORVEX_REGISTRY");
+  seen.xdg = Env("XDG_CONFIG_HOME");
+  seen.home = Env("HOME");
+  seen.path = RegistryPath();
+  seen.known = true;
+  return seen.path;
 }
 
 // The open batch of this thread: its changes, and the document a read sees,
@@ -317,7 +447,7 @@ thread_local BatchState batch;
 
 // The batch's view brought up to the file's current version.
 Document* BatchView() {
-  DocPtr current = Cache().Current(RegistryPath());
+  DocPtr current = Cache().Current(CurrentPath());
   if (!current) return nullptr;
   if (!batch.view || batch.base != current) {
     batch.view = std::make_shared<Document>(*current);
@@ -329,7 +459,7 @@ Document* BatchView() {
 
 // What a read sees: the file, and within a batch the batch's changes on top.
 DocPtr Load() {
-  if (batch.depth == 0 || batch.changes.empty()) return Cache().Current(RegistryPath());
+  if (batch.depth == 0 || batch.changes.empty()) return Cache().Current(CurrentPath());
   Document* view = BatchView();
   return view ? DocPtr(batch.view, view) : nullptr;
 }
@@ -422,33 +552,47 @@ std::optional<Key> Key::Create(std::string_view path) {
   return Key(Normalized(path), std::move(*folded));
 }
 
-std::optional<Value> Key::Query(std::string_view name) const {
-  auto doc = Load();
-  if (!doc) return std::nullopt;
-  const detail::Section* section = doc->Find(folded_);
-  if (!section) return std::nullopt;
+namespace {
+
+// The value as the document holds it, kept alive by `doc`; null when the key
+// or the value is missing or the file cannot be read.
+const Value* Stored(const DocPtr& doc, const std::string& folded, std::string_view name) {
+  if (!doc) return nullptr;
+  const detail::Section* section = doc->Find(folded);
+  if (!section) return nullptr;
   const detail::Entry* e = Document::FindValue(*section, name);
-  if (!e) return std::nullopt;
-  return e->value;
+  return e ? &e->value : nullptr;
+}
+
+}  // namespace
+
+std::optional<Value> Key::Query(std::string_view name) const {
+  const DocPtr doc = Load();
+  const Value* v = Stored(doc, folded_, name);
+  if (!v) return std::nullopt;
+  return *v;
 }
 
 std::optional<std::string> Key::ReadString(std::string_view name) const {
-  auto v = Query(name);
+  const DocPtr doc = Load();
+  const Value* v = Stored(doc, folded_, name);
   if (!v || v->type != ValueType::Sz) return std::nullopt;
   return std::string(v->data.begin(), v->data.end());
 }
 
 std::optional<uint32_t> Key::ReadDword(std::string_view name) const {
-  auto v = Query(name);
+  const DocPtr doc = Load();
+  const Value* v = Stored(doc, folded_, name);
   if (!v || v->type != ValueType::Dword || v->data.size() != 4) return std::nullopt;
   return v->data[0] | (v->data[1] << 8) | (v->data[2] << 16) |
          (static_cast<uint32_t>(v->data[3]) << 24);
 }
 
 std::optional<std::vector<uint8_t>> Key::ReadBinary(std::string_view name) const {
-  auto v = Query(name);
+  const DocPtr doc = Load();
+  const Value* v = Stored(doc, folded_, name);
   if (!v || v->type != ValueType::Binary) return std::nullopt;
-  return std::move(v->data);
+  return v->data;
 }
 
 bool Key::Write(std::string_view name, const Value& value) const {

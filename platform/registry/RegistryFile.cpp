@@ -226,8 +226,24 @@ std::optional<std::string_view> CheckedPath(std::string_view path) {
 
 }  // namespace
 
-std::optional<std::string> FoldPath(std::string_view path) {
-  auto checked = CheckedPath(path);
+std::optional<std::string> FoldPath(std::string_view whole) {
+  std::string_view path = whole;
+  if (path.starts_with('\\')) path.remove_prefix(1);
+  if (path.ends_with('\\')) path.remove_suffix(1);
+  // An ASCII path is checked and folded in one pass.
+  std::string folded(path);
+  bool ascii = true;
+  for (size_t i = 0; i < folded.size() && ascii; ++i) {
+    char& c = folded[i];
+    const auto u = static_cast<uint8_t>(c);
+    if (u < 0x20 || u == 0x7F) return std::nullopt;
+    if (u >= 0x80) ascii = false;
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    else if (c == '\\' && (i == 0 || folded[i - 1] == '\\' || i + 1 == folded.size()))
+      return std::nullopt;  // an empty name
+  }
+  if (ascii) return folded;
+  auto checked = CheckedPath(whole);
   if (!checked) return std::nullopt;
   if (checked->empty()) return std::string();
   if (checked->starts_with('\\') || checked->ends_with('\\') ||
@@ -528,7 +544,20 @@ std::vector<std::string> Document::SubKeys(const std::vector<std::string>& folde
 }
 
 Entry* Document::FindValue(Section& section, std::string_view name) {
-  return FindFoldedValue(section, Fold(name));
+  if (!std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+    return FindFoldedValue(section, Fold(name));
+  // An ASCII name is folded as it is compared.
+  const auto matches = [name](const std::string& folded) {
+    if (folded.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      if (folded[i] != ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c)) return false;
+    }
+    return true;
+  };
+  for (auto& e : section.entries)
+    if (!e.raw && matches(e.folded)) return &e;
+  return nullptr;
 }
 
 Entry* Document::FindFoldedValue(Section& section, const std::string& folded) {

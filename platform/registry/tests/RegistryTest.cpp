@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -522,4 +525,72 @@ TEST(Registry, WriterKilledWithinABatchLeavesTheOldOrTheNewFile) {
     EXPECT_EQ(names.size() % batchSize, 0u) << names.size();
     for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(names[i], Numbered("v", i));
   }
+}
+
+TEST(Registry, ReadersFollowALockFileTruncatedRemovedReplacedOrSetBack) {
+  const std::string lock = RegistryPath() + ".lock";
+  auto counter = [&] {
+    uint64_t value = 0;
+    std::ifstream(lock, std::ios::binary).read(reinterpret_cast<char*>(&value), sizeof value);
+    return value;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool writeHere;  // this process writes once, which makes it look at the lock file
+  };
+  const Case cases[] = {
+      {"truncated", [&] { ASSERT_EQ(truncate(lock.c_str(), 0), 0); }, false},
+      {"removed", [&] { ASSERT_EQ(unlink(lock.c_str()), 0); }, true},
+      {"replaced",
+       [&] {
+         std::ofstream(lock + ".new") << "abc";
+         ASSERT_EQ(rename((lock + ".new").c_str(), lock.c_str()), 0);
+       },
+       true},
+      {"set back to an earlier count",
+       [&] {
+         const uint64_t earlier = counter() - 2;
+         std::fstream(lock, std::ios::binary | std::ios::in | std::ios::out)
+             .write(reinterpret_cast<const char*>(&earlier), sizeof earlier);
+       },
+       false},
+  };
+  uint32_t round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Key key = MustCreate("Lock");
+    ASSERT_TRUE(key.WriteDword("v0", 1));
+    ASSERT_EQ(key.ReadDword("v0"), 1u);
+    c.act();
+    if (c.writeHere) {
+      ASSERT_TRUE(key.WriteDword("here", round));
+    }
+    ASSERT_EQ(key.ReadDword("v0"), 1u);
+    RunWriter("Lock", "v", 1, {Numbered("--base=", 100 + round)});
+    EXPECT_EQ(key.ReadDword("v0"), 100 + round);
+    RunWriter("Lock", "v", 1, {Numbered("--base=", 200 + round)});
+    EXPECT_EQ(key.ReadDword("v0"), 200 + round);
+    ++round;
+  }
+}
+
+TEST(Registry, AWriterThatWaitedOnARemovedLockFileWaitsForTheNewOne) {
+  const std::string lock = RegistryPath() + ".lock";
+  MustCreate("Waited");
+  ChildProcess w({Writer(), "Waited", "v", "1"});
+  ASSERT_TRUE(w.WaitForLine("ready"));
+  const int before = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(before, LOCK_EX), 0);
+  w.WriteLine("go");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer waits on it
+  ASSERT_EQ(unlink(lock.c_str()), 0);
+  const int now = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(now, LOCK_EX), 0);
+  close(before);
+  EXPECT_FALSE(w.WaitForLine("done", std::chrono::milliseconds(300)));
+  close(now);
+  EXPECT_TRUE(w.WaitForLine("done"));
+  EXPECT_EQ(w.Wait(), 0);
+  EXPECT_EQ(Key::Open("Waited")->ReadDword("v0"), 0u);
 }
