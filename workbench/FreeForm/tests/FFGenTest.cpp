@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -375,6 +376,8 @@ TEST_F(DamagedDocuments, EachIsRefusedOrReadsBackAsTheSetItLoadedAs) {
        both(putDouble(set + ramp + FieldRecordAt(2, 1), 4.4e72), putDouble(set + ramp + FieldRecordAt(2, 2), 4.4e72)),
        false},
       {"the sine's amplitude far beyond its maximum", putDouble(set + sine + FieldRecordAt(0, 2), 1e6), true},
+      // Generating hands it to the channel's settings, which the saved file holds.
+      {"a sweep base frequency of the largest double", putDouble(set, std::numeric_limits<double>::max()), false},
   };
   // One case at a time: a failed assertion ends only its own case.
   for (const auto& c : cases) [&] {
