@@ -1,5 +1,8 @@
 #include "User/UserParams.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Reposit/FieldsFactory.h"
 #include "Units/FloatChecks.h"
 
@@ -85,6 +88,10 @@ void TUserParams::Serialize(Units::TStream& stream, bool isWriting) {
   TDeviceParams read;
   read.Serialize(stream, false);
   read.Samples().Serialize(stream, false);
+  // A raw value that is no number would play as one; no store ever holds it.
+  const double* raw = read.Samples().Doubles();
+  if (!std::all_of(raw, raw + read.Samples().Count(), [](double v) { return std::isfinite(v); }))
+    throw Units::EUnknownFile();
   deviceParams_->AssignState(read);
 }
 

@@ -281,6 +281,16 @@ TEST_F(User, StreamKeepsSettingsAndRawSamples) {
   Units::TMemoryStream badIn(bad);
   EXPECT_THROW(refused.Serialize(badIn, false), Units::EUnknownFile);
   EXPECT_EQ(refused.Raw().Count(), 0u);
+  // So is a raw value that is no number: it would play as such.
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    SCOPED_TRACE(v);
+    bad = out.Bytes();
+    Units::PutLE<double>(&bad.at(base + TDeviceParams::RecordSize + 4 + 8), v);
+    TUserParams noNumber;
+    Units::TMemoryStream noNumberIn(bad);
+    EXPECT_THROW(noNumber.Serialize(noNumberIn, false), Units::EUnknownFile);
+    EXPECT_EQ(noNumber.Raw().Count(), 0u);
+  }
 
   TUserParams copy;
   copy.Assign(&back);
