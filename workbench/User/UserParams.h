@@ -14,7 +14,8 @@
 // settings of the last store, owned. Assign takes only another TUserParams (EConvertError).
 // Stream form: the base part with the two fields, the 48-byte settings record, then the raw
 // buffer (uint32 count, count doubles); reading refuses a raw value that is no finite
-// number (EUnknownFile). Call RegisterUserParamsClasses() at start-up.
+// number or whose output does not fit a double (EUnknownFile). Call
+// RegisterUserParamsClasses() at start-up.
 #include <cmath>
 #include <memory>
 #include <string>
