@@ -52,13 +52,15 @@ void TFreeFormGenerator::FillRange(double t0, double t1) {
     TGenerator* g = n > 0 && idx < count ? GeneratorOf(s) : nullptr;
     const int64_t k = std::min(n, count - idx);
     if (g && k > 0) {
-      w.SetBaseFrequency(b * p / len);
       int64_t first;
       if (mode == 0) {
         // Same divider, same grid: the buffer reaches the end of this part of the window.
         first = TimeToIndex(lo);
         w.Samples().SetCount(static_cast<uint32_t>(first + k));
       } else {
+        // Only these modes draw a window per base period; in mode 0 the channel's base
+        // frequency is whatever the last sweep left and means nothing here.
+        w.SetBaseFrequency(b * p / len);
         // The buffer spans the whole segment, so that its sample period is the channel's.
         w.Samples().SetCount(static_cast<uint32_t>(std::max(k, TimeToIndex(len))));
         first = Units::Round(lo / w.GetSamplePeriod());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Reposit/GeneratorLimits.h"
 #include "Units/FloatChecks.h"
@@ -13,6 +14,10 @@ KORVEX_DEFINE_CLASS(TGenerator, Units::TObject)
 
 namespace {
 using Units::RoundChecked;
+
+// Samples of the longest period drawn sample for sample: above what any window of 100
+// periods at most within a full channel memory needs.
+constexpr int64_t MaxDrawnPeriod = int64_t{1} << 23;
 
 uint32_t SampleCount(int64_t n, const Units::TData& data) {
   KORVEX_ASSERT(n >= 0 && n <= static_cast<int64_t>(data.GetMaxCount()));
@@ -108,7 +113,6 @@ void TGenerator::FillRange(double t0, double t1) {
   // A period shorter than one sample (a short segment of a long free-form signal, drawn on
   // its sample grid) holds one sample.
   period = std::max<int64_t>(period, 1);
-  KORVEX_ASSERT(period <= static_cast<int64_t>(data.GetMaxCount()));
 
   const int64_t i0 = TimeToIndex(t0);
   const int64_t iEnd = std::min(TimeToIndex(t1), count - 1);
@@ -117,6 +121,22 @@ void TGenerator::FillRange(double t0, double t1) {
   const int64_t o = RoundChecked(static_cast<long double>(params_->GetStartTime()) / t + i0) % period;
   KORVEX_ASSERT(o >= 0);
   const int64_t m = n + o - 1;
+
+  if (period > MaxDrawnPeriod) {
+    KORVEX_ASSERT(n >= 1);
+    // A period longer than any window of one level shows (a slow segment of a short span
+    // nested in a short span) is drawn on fewer samples, each held for its share of it.
+    Units::TData coarse(data.ItemSize());
+    coarse.SetCount(static_cast<uint32_t>(MaxDrawnPeriod));
+    Generate(coarse);
+    std::vector<double> window(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+      const long double at = static_cast<long double>((o + i) % period) / period;
+      window[static_cast<size_t>(i)] = coarse.Doubles()[static_cast<int64_t>(at * MaxDrawnPeriod)];
+    }
+    data.WriteItems(window.data(), static_cast<int32_t>(i0), static_cast<int32_t>(n));
+    return;
+  }
 
   Units::TData one(data.ItemSize());
   one.SetCount(static_cast<uint32_t>(period));

@@ -3,7 +3,9 @@
 // (Generate); the base sizes the channel's sample buffer for the output mode, picks the
 // clock divider so that the window fits the channel's memory, records the frequency that a
 // whole number of samples per period gives, and fills the window with copies of the period,
-// phased by the set's start time.
+// phased by the set's start time. A period below one sample is drawn as one sample; one of
+// more samples than any single-level window needs (a nested span) is drawn on fewer, each
+// held for its share.
 //
 //   gen.SetParams(&params);          // not owned
 //   gen.SetDeviceParams(&settings);  // not owned

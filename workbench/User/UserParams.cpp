@@ -1,5 +1,7 @@
 #include "User/UserParams.h"
 
+#include <cmath>
+
 #include "Reposit/FieldsFactory.h"
 #include "Units/FloatChecks.h"
 
@@ -85,6 +87,17 @@ void TUserParams::Serialize(Units::TStream& stream, bool isWriting) {
   TDeviceParams read;
   read.Serialize(stream, false);
   read.Samples().Serialize(stream, false);
+  // Raw values play through the scale and level: one that is no number, or whose output
+  // would not fit a double, could never be generated.
+  const double* raw = read.Samples().Doubles();
+  const double scale = GetScale();
+  const double level = GetLevel();
+  try {
+    for (uint32_t i = 0; i < read.Samples().Count(); ++i)
+      if (!std::isfinite(raw[i]) || !std::isfinite(OutputOfRaw(raw[i], scale, level))) throw Units::EUnknownFile();
+  } catch (const Units::EOverflow&) {
+    throw Units::EUnknownFile();
+  }
   deviceParams_->AssignState(read);
 }
 

@@ -13,7 +13,9 @@
 // only when the level or its units changed. DeviceParams: the channel
 // settings of the last store, owned. Assign takes only another TUserParams (EConvertError).
 // Stream form: the base part with the two fields, the 48-byte settings record, then the raw
-// buffer (uint32 count, count doubles). Call RegisterUserParamsClasses() at start-up.
+// buffer (uint32 count, count doubles); reading refuses a raw value that is no finite
+// number or whose output does not fit a double (EUnknownFile). Call
+// RegisterUserParamsClasses() at start-up.
 #include <cmath>
 #include <memory>
 #include <string>

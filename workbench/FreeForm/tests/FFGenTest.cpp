@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -375,6 +377,8 @@ TEST_F(DamagedDocuments, EachIsRefusedOrReadsBackAsTheSetItLoadedAs) {
        both(putDouble(set + ramp + FieldRecordAt(2, 1), 4.4e72), putDouble(set + ramp + FieldRecordAt(2, 2), 4.4e72)),
        false},
       {"the sine's amplitude far beyond its maximum", putDouble(set + sine + FieldRecordAt(0, 2), 1e6), true},
+      // Generating hands it to the channel's settings, which the saved file holds.
+      {"a sweep base frequency of the largest double", putDouble(set, std::numeric_limits<double>::max()), false},
   };
   // One case at a time: a failed assertion ends only its own case.
   for (const auto& c : cases) [&] {
@@ -432,4 +436,32 @@ TEST_F(DamagedDocuments, AShortSegmentOfALongSignalIsDrawnWithOneSamplePerPeriod
   ASSERT_GT(doc.GetData().Count(), 60000u);
   const double* s = doc.GetData().Doubles();
   EXPECT_EQ(s[1], s[0]);
+}
+
+TEST_F(DamagedDocuments, ASlowSegmentOfASpanNestedInASpanIsDrawn) {
+  // The ramp's 100 s period on the 160 ns grid of a 10 ms span: far more samples than a
+  // period can be drawn on.
+  auto inner = std::make_unique<TFreeFormParams>();
+  auto slow = Shape<TRampParams>(0.01);
+  slow->SetWholePeriod(false);
+  slow->SetLength(1);
+  inner->Add(std::move(slow));
+  inner->Add(Shape<TSineParams>(1000));
+  inner->SetWholePeriod(false);
+  inner->SetLength(inner->GetLength() / 100);
+  TFreeFormParams ff;
+  ff.Add(std::move(inner));
+  ff.Add(Shape<TSineParams>(1e6));
+  TGeneratorData doc;
+  ASSERT_NO_THROW(doc.SetParams(&ff));
+  ASSERT_GT(doc.GetCount(), 60000u);
+  // The ramp rises through its first hundredth.
+  const double* s = doc.GetData().Doubles();
+  const uint32_t end = doc.GetCount() - 10;
+  EXPECT_TRUE(std::is_sorted(s, s + end));
+  EXPECT_GT(s[end - 1], s[0]);
+  std::unique_ptr<TGeneratorData> again = LoadBytes(SaveBytes(doc));
+  ASSERT_NE(again, nullptr);
+  ASSERT_NO_THROW(again->Generate());
+  EXPECT_EQ(Stream(*again->GetParams()), Stream(*doc.GetParams()));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -281,6 +282,17 @@ TEST_F(User, StreamKeepsSettingsAndRawSamples) {
   Units::TMemoryStream badIn(bad);
   EXPECT_THROW(refused.Serialize(badIn, false), Units::EUnknownFile);
   EXPECT_EQ(refused.Raw().Count(), 0u);
+  // So is a raw value that is no number, or one whose output at 150 % is beyond a double:
+  // neither could be generated.
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::max()}) {
+    SCOPED_TRACE(v);
+    bad = out.Bytes();
+    Units::PutLE<double>(&bad.at(base + TDeviceParams::RecordSize + 4 + 8), v);
+    TUserParams noNumber;
+    Units::TMemoryStream noNumberIn(bad);
+    EXPECT_THROW(noNumber.Serialize(noNumberIn, false), Units::EUnknownFile);
+    EXPECT_EQ(noNumber.Raw().Count(), 0u);
+  }
 
   TUserParams copy;
   copy.Assign(&back);
