@@ -564,6 +564,11 @@ const Value* Stored(const DocPtr& doc, const std::string& folded, std::string_vi
   return e ? &e->value : nullptr;
 }
 
+std::optional<std::string> TextOf(const Value* v) {
+  if (!v || v->type != ValueType::Sz) return std::nullopt;
+  return std::string(v->data.begin(), v->data.end());
+}
+
 }  // namespace
 
 std::optional<Value> Key::Query(std::string_view name) const {
@@ -574,10 +579,13 @@ std::optional<Value> Key::Query(std::string_view name) const {
 }
 
 std::optional<std::string> Key::ReadString(std::string_view name) const {
-  const DocPtr doc = Load();
-  const Value* v = Stored(doc, folded_, name);
-  if (!v || v->type != ValueType::Sz) return std::nullopt;
-  return std::string(v->data.begin(), v->data.end());
+  return TextOf(Stored(Load(), folded_, name));
+}
+
+std::optional<std::string> ReadString(std::string_view path, std::string_view name) {
+  thread_local std::string folded;  // kept, so that a read allocates no path
+  if (!detail::FoldPath(path, folded)) return std::nullopt;
+  return TextOf(Stored(Load(), folded, name));
 }
 
 std::optional<uint32_t> Key::ReadDword(std::string_view name) const {
