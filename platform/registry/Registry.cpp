@@ -259,7 +259,7 @@ class FileCache {
     }
     const auto now = Now();
     uint64_t seen = counter_.Load();
-    if (!verify && doc_ && seen == generation_ && !(seen & 1) && now < checkBy_) return doc_;
+    if (!verify && Fresh(seen, now)) return doc_;
     struct stat st;
     bool found = ::stat(path.c_str(), &st) == 0;
     if (!found && errno != ENOENT) return nullptr;
@@ -298,6 +298,13 @@ class FileCache {
     return doc_;
   }
 
+  // True when `doc` is the document the file at `path` holds now, as a read
+  // that makes no system call can tell.
+  bool Holds(const std::string& path, const Document* doc) {
+    std::lock_guard lock(mutex_);
+    return doc && doc == doc_.get() && path_ == path && Fresh(counter_.Load(), Now());
+  }
+
   // The version this process has just written, open on `fd`, and the counter
   // it left.
   void Written(const std::string& path, Fd fd, DocPtr doc, uint64_t generation) {
@@ -313,6 +320,9 @@ class FileCache {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
     return Clock::time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+  }
+  bool Fresh(uint64_t seen, Clock::time_point now) const {
+    return doc_ && seen == generation_ && !(seen & 1) && now < checkBy_;
   }
   static DocPtr Empty() {
     static const DocPtr empty = std::make_shared<const Document>();
@@ -617,6 +627,9 @@ std::optional<std::string> ReadString(std::string_view path, std::string_view na
     last.doc = nullptr;
   }
   if (!last.valid) return std::nullopt;
+  if (last.doc && (batch.depth == 0 || batch.changes.empty()) &&
+      Cache().Holds(CurrentPath(), last.doc.get()))
+    return TextOf(Stored(last.section, name));
   DocPtr doc = Load();
   if (!doc) return std::nullopt;
   if (doc != last.doc) {
