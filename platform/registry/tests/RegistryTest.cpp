@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -503,6 +504,19 @@ TEST(Registry, ReadingByPathAnswersAsAnOpenedKeyAndSeesEveryChange) {
     EXPECT_EQ(ReadString(path, "Text"), "4");
   }
   EXPECT_EQ(ReadString(path, "Text"), "4");
+}
+
+TEST(Registry, AFileReplacedByOtherMeansIsSeenWithinASecond) {
+  Key key = MustCreate("Replaced");
+  ASSERT_TRUE(key.WriteString("v", "old"));
+  ASSERT_EQ(ReadString("Replaced", "v"), "old");
+  ASSERT_EQ(key.ReadString("v"), "old");
+  const std::string temp = RegistryPath() + ".other";
+  std::ofstream(temp, std::ios::binary) << "[Replaced]\n\"v\"=\"new\"\n";
+  ASSERT_EQ(std::rename(temp.c_str(), RegistryPath().c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(ReadString("Replaced", "v"), "new");
+  EXPECT_EQ(key.ReadString("v"), "new");
 }
 
 TEST(Registry, ABatchKeepsWhatOtherProcessesWriteWhileItIsOpen) {
