@@ -68,19 +68,25 @@ bool MakeDirs(const std::string& dir) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// The rest of an open file; nullopt when it cannot be read.
-std::optional<std::string> ReadAll(int fd) {
-  std::string text;
-  char buf[65536];
+// An open regular file of about `size` bytes, read from its start; nullopt
+// when it cannot be read. A read that returns less than it asked for has
+// reached the end.
+std::optional<std::string> ReadAll(int fd, size_t size) {
+  std::string text(size + 1, '\0');
+  size_t done = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    if (n == 0) return text;
-    text.append(buf, static_cast<size_t>(n));
+    const bool short_read = done + static_cast<size_t>(n) < text.size();
+    done += static_cast<size_t>(n);
+    if (n == 0 || short_read) break;
+    text.resize(text.size() * 2);
   }
+  text.resize(done);
+  return text;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -190,10 +196,9 @@ void GuardMappedCounters() {
 class Counter {
  public:
   Counter() = default;
-  // Maps the counter of an open lock file; unmapped when it cannot be.
-  explicit Counter(int lockFd) {
-    struct stat st;
-    if (::fstat(lockFd, &st) != 0) return;
+  // Maps the counter of an open lock file, `st` its status; unmapped when it
+  // cannot be.
+  Counter(int lockFd, const struct stat& st) {
     if (st.st_size < static_cast<off_t>(sizeof(uint64_t)) &&
         ::ftruncate(lockFd, sizeof(uint64_t)) != 0)
       return;
@@ -254,33 +259,50 @@ class FileCache {
     }
     const auto now = Now();
     uint64_t seen = counter_.Load();
-    if (!verify && doc_ && seen == generation_ && !(seen & 1) && now < checkBy_) return doc_;
+    if (!verify && Fresh(seen, now)) return doc_;
     struct stat st;
     bool found = ::stat(path.c_str(), &st) == 0;
     if (!found && errno != ENOENT) return nullptr;
+    bool looked = true;  // `st` tells of the file as it is since `seen` was read
     if ((found || counter_.Mapped()) && Attach(LockPath(path))) {
-      // Another counter: the file as it is since that counter was read.
+      // Another counter: the file as it is since that counter was read. With
+      // no version to compare, the file is opened at once.
       seen = counter_.Load();
-      found = ::stat(path.c_str(), &st) == 0;
-      if (!found && errno != ENOENT) return nullptr;
+      looked = false;
+      if (doc_) {
+        found = ::stat(path.c_str(), &st) == 0;
+        if (!found && errno != ENOENT) return nullptr;
+        looked = true;
+      }
     }
-    if (!found) {
+    if (looked && !found) {
       Keep(Fd(), Stamp{}, Empty(), seen, now);
       return doc_;
     }
-    if (doc_ && stamp_ == Stamp::Of(st)) {
+    if (looked && doc_ && stamp_ == Stamp::Of(st)) {
       generation_ = seen;
       checkBy_ = now + kRecheck;
       return doc_;
     }
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return errno == ENOENT ? Empty() : nullptr;
+    if (fd.get() < 0) {
+      if (errno != ENOENT) return nullptr;
+      Keep(Fd(), Stamp{}, Empty(), seen, now);
+      return doc_;
+    }
     if (::fstat(fd.get(), &st) != 0) return nullptr;
-    auto text = ReadAll(fd.get());
+    auto text = ReadAll(fd.get(), static_cast<size_t>(st.st_size));
     if (!text) return nullptr;
     Keep(std::move(fd), Stamp::Of(st), std::make_shared<const Document>(Document::Parse(*text)),
          seen, now);
     return doc_;
+  }
+
+  // True when `doc` is the document the file at `path` holds now, as a read
+  // that makes no system call can tell.
+  bool Holds(const std::string& path, const Document* doc) {
+    std::lock_guard lock(mutex_);
+    return doc && doc == doc_.get() && path_ == path && Fresh(counter_.Load(), Now());
   }
 
   // The version this process has just written, open on `fd`, and the counter
@@ -299,6 +321,9 @@ class FileCache {
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
     return Clock::time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
   }
+  bool Fresh(uint64_t seen, Clock::time_point now) const {
+    return doc_ && seen == generation_ && !(seen & 1) && now < checkBy_;
+  }
   static DocPtr Empty() {
     static const DocPtr empty = std::make_shared<const Document>();
     return empty;
@@ -308,17 +333,19 @@ class FileCache {
   // counter changed. A lock file that cannot be mapped is tried once.
   bool Attach(const std::string& lockPath) {
     struct stat st;
-    const bool found = ::stat(lockPath.c_str(), &st) == 0;
-    if (found && lockId_ == std::pair(st.st_dev, st.st_ino) && !counter_.Lost()) return false;
+    if (lockId_ && ::stat(lockPath.c_str(), &st) == 0 &&
+        lockId_ == std::pair(st.st_dev, st.st_ino) && !counter_.Lost())
+      return false;
     counter_ = Counter();
     lockId_.reset();
     Fd lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lockFd.get() < 0) {
-      if (found) lockId_ = std::pair(st.st_dev, st.st_ino);
+      if (::stat(lockPath.c_str(), &st) == 0) lockId_ = std::pair(st.st_dev, st.st_ino);
       return true;
     }
-    if (::fstat(lockFd.get(), &st) == 0) lockId_ = std::pair(st.st_dev, st.st_ino);
-    counter_ = Counter(lockFd.get());
+    if (::fstat(lockFd.get(), &st) != 0) return true;
+    lockId_ = std::pair(st.st_dev, st.st_ino);
+    counter_ = Counter(lockFd.get(), st);
     return true;
   }
   void Keep(Fd fd, Stamp stamp, DocPtr doc, uint64_t generation, Clock::time_point now) {
@@ -556,12 +583,19 @@ namespace {
 
 // The value as the document holds it, kept alive by `doc`; null when the key
 // or the value is missing or the file cannot be read.
-const Value* Stored(const DocPtr& doc, const std::string& folded, std::string_view name) {
-  if (!doc) return nullptr;
-  const detail::Section* section = doc->Find(folded);
+const Value* Stored(const detail::Section* section, std::string_view name) {
   if (!section) return nullptr;
   const detail::Entry* e = Document::FindValue(*section, name);
   return e ? &e->value : nullptr;
+}
+
+const Value* Stored(const DocPtr& doc, const std::string& folded, std::string_view name) {
+  return doc ? Stored(doc->Find(folded), name) : nullptr;
+}
+
+std::optional<std::string> TextOf(const Value* v) {
+  if (!v || v->type != ValueType::Sz) return std::nullopt;
+  return std::string(v->data.begin(), v->data.end());
 }
 
 }  // namespace
@@ -574,10 +608,35 @@ std::optional<Value> Key::Query(std::string_view name) const {
 }
 
 std::optional<std::string> Key::ReadString(std::string_view name) const {
-  const DocPtr doc = Load();
-  const Value* v = Stored(doc, folded_, name);
-  if (!v || v->type != ValueType::Sz) return std::nullopt;
-  return std::string(v->data.begin(), v->data.end());
+  return TextOf(Stored(Load(), folded_, name));
+}
+
+std::optional<std::string> ReadString(std::string_view path, std::string_view name) {
+  // The last key this thread read, and its section in the version it was
+  // read from: reads come in runs of one key. A batch's view changes in
+  // place, so a section found there is looked up again.
+  thread_local struct {
+    std::string path, folded;
+    bool valid = false;
+    DocPtr doc;
+    const detail::Section* section = nullptr;
+  } last;
+  if (path != last.path) {
+    last.path.assign(path);
+    last.valid = detail::FoldPath(path, last.folded);
+    last.doc = nullptr;
+  }
+  if (!last.valid) return std::nullopt;
+  if (last.doc && (batch.depth == 0 || batch.changes.empty()) &&
+      Cache().Holds(CurrentPath(), last.doc.get()))
+    return TextOf(Stored(last.section, name));
+  DocPtr doc = Load();
+  if (!doc) return std::nullopt;
+  if (doc != last.doc) {
+    last.section = doc->Find(last.folded);
+    last.doc = doc.get() == batch.view.get() ? nullptr : std::move(doc);
+  }
+  return TextOf(Stored(last.section, name));
 }
 
 std::optional<uint32_t> Key::ReadDword(std::string_view name) const {

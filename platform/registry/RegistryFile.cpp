@@ -226,30 +226,36 @@ std::optional<std::string_view> CheckedPath(std::string_view path) {
 
 }  // namespace
 
-std::optional<std::string> FoldPath(std::string_view whole) {
+bool FoldPath(std::string_view whole, std::string& folded) {
   std::string_view path = whole;
   if (path.starts_with('\\')) path.remove_prefix(1);
   if (path.ends_with('\\')) path.remove_suffix(1);
   // An ASCII path is checked and folded in one pass.
-  std::string folded(path);
+  folded.assign(path);
   bool ascii = true;
   for (size_t i = 0; i < folded.size() && ascii; ++i) {
     char& c = folded[i];
     const auto u = static_cast<uint8_t>(c);
-    if (u < 0x20 || u == 0x7F) return std::nullopt;
+    if (u < 0x20 || u == 0x7F) return false;
     if (u >= 0x80) ascii = false;
     else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     else if (c == '\\' && (i == 0 || folded[i - 1] == '\\' || i + 1 == folded.size()))
-      return std::nullopt;  // an empty name
+      return false;  // an empty name
   }
-  if (ascii) return folded;
+  if (ascii) return true;
   auto checked = CheckedPath(whole);
-  if (!checked) return std::nullopt;
-  if (checked->empty()) return std::string();
+  if (!checked) return false;
   if (checked->starts_with('\\') || checked->ends_with('\\') ||
       checked->find("\\\\") != std::string_view::npos)
-    return std::nullopt;  // an empty name
-  return Fold(*checked);
+    return false;  // an empty name
+  folded = Fold(*checked);
+  return true;
+}
+
+std::optional<std::string> FoldPath(std::string_view path) {
+  std::string folded;
+  if (!FoldPath(path, folded)) return std::nullopt;
+  return folded;
 }
 
 std::optional<std::vector<std::string>> SplitPath(std::string_view whole) {

@@ -49,6 +49,8 @@ struct Section {
 // The key path's folded names joined with '\\' (as JoinPath of the folded
 // SplitPath); nullopt when the path is not a valid key path.
 std::optional<std::string> FoldPath(std::string_view path);
+// The same into `folded`, whose storage is reused; false when not valid.
+bool FoldPath(std::string_view path, std::string& folded);
 
 // Names joined with '\\' as in a key path.
 std::string JoinPath(const std::vector<std::string>& names);

@@ -26,6 +26,15 @@ int32_t HexValue(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+// The stored text of a value of the section below `key`.
+std::optional<std::string> Stored(const std::string& key, const std::string& section,
+                                  const std::string& name) {
+  if (section.empty()) return korvex::reg::ReadString(key, name);
+  thread_local std::string path;  // kept, so that a read allocates no path
+  path.assign(key).append(1, '\\').append(section);
+  return korvex::reg::ReadString(path, name);
+}
+
 }  // namespace
 
 TMyIniFile::TMyIniFile(std::string key) : key_(std::move(key)) {
@@ -39,9 +48,7 @@ std::string TMyIniFile::PathOf(const std::string& section) const {
 
 std::string TMyIniFile::ReadString(const std::string& section, const std::string& name,
                                    const std::string& def) const {
-  auto key = korvex::reg::Key::Open(PathOf(section));
-  if (!key) return def;
-  return key->ReadString(name).value_or(def);
+  return Stored(key_, section, name).value_or(def);
 }
 
 void TMyIniFile::WriteString(const std::string& section, const std::string& name,
@@ -52,9 +59,7 @@ void TMyIniFile::WriteString(const std::string& section, const std::string& name
 
 int32_t TMyIniFile::ReadInteger(const std::string& section, const std::string& name,
                                 int32_t def) const {
-  auto key = korvex::reg::Key::Open(PathOf(section));
-  if (!key) return def;
-  auto text = key->ReadString(name);
+  auto text = Stored(key_, section, name);
   int32_t value = 0;
   if (!text || !Units::TryStrToInt(*text, value)) return def;
   return value;

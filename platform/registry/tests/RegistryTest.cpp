@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -459,6 +460,63 @@ TEST(Registry, ABatchWritesTheFileOnceWhenItsOutermostScopeEnds) {
   EXPECT_EQ(Key::Open("Batch\\Made")->ReadBinary("b"), std::vector<uint8_t>{1});
   { WriteBatch idle; }  // nothing held, nothing written
   EXPECT_EQ(FileText(), after);
+}
+
+// Reading by path answers as opening the key and reading from it, and reads
+// of one key in a row see every change of the file and of a batch.
+TEST(Registry, ReadingByPathAnswersAsAnOpenedKeyAndSeesEveryChange) {
+  Key key = MustCreate("ByPath\\Настройки");
+  ASSERT_TRUE(key.WriteString("Text", "t"));
+  ASSERT_TRUE(key.WriteDword("Number", 5));
+  ASSERT_TRUE(MustCreate("").WriteString("AtRoot", "r"));
+  const std::pair<const char*, const char*> reads[] = {
+      {"ByPath\\Настройки", "Text"},   {"\\BYPATH\\НАСТРОЙКИ\\", "TEXT"},
+      {"bypath\\настройки", "Number"}, {"ByPath\\Настройки", "Missing"},
+      {"ByPath", "Text"},               {"ByPath\\Other", "Text"},
+      {"ByPath\\\\Настройки", "Text"}, {"", "atroot"},
+      {"\\", "AtRoot"}};
+  for (const auto& [path, name] : reads) {
+    SCOPED_TRACE(std::string(path) + " " + name);
+    auto opened = Key::Open(path);
+    EXPECT_EQ(ReadString(path, name), opened ? opened->ReadString(name) : std::nullopt);
+  }
+  EXPECT_EQ(ReadString("BYPATH\\настройки", "text"), "t");
+
+  const char* const path = "ByPath\\Настройки";
+  ASSERT_TRUE(key.WriteString("Text", "1"));
+  EXPECT_EQ(ReadString(path, "Text"), "1");
+  RunWriter("ByPath\\Настройки", "n", 1);
+  EXPECT_EQ(key.ReadDword("n0"), 0u);
+  EXPECT_EQ(ReadString(path, "Text"), "1");
+  ASSERT_TRUE(key.DeleteValue("Text"));
+  EXPECT_FALSE(ReadString(path, "Text"));
+  {
+    WriteBatch batch;
+    ASSERT_TRUE(key.WriteString("Text", "2"));
+    EXPECT_EQ(ReadString(path, "Text"), "2");
+    // Keys made in the batch move its sections; the key read is found again.
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(Key::Create(Numbered("ByPath\\Made", i)));
+    ASSERT_TRUE(key.WriteString("Text", "3"));
+    EXPECT_EQ(ReadString(path, "Text"), "3");
+    EXPECT_TRUE(DeleteKeyTree(path));
+    EXPECT_FALSE(ReadString(path, "Text"));
+    ASSERT_TRUE(key.WriteString("Text", "4"));
+    EXPECT_EQ(ReadString(path, "Text"), "4");
+  }
+  EXPECT_EQ(ReadString(path, "Text"), "4");
+}
+
+TEST(Registry, AFileReplacedByOtherMeansIsSeenWithinASecond) {
+  Key key = MustCreate("Replaced");
+  ASSERT_TRUE(key.WriteString("v", "old"));
+  ASSERT_EQ(ReadString("Replaced", "v"), "old");
+  ASSERT_EQ(key.ReadString("v"), "old");
+  const std::string temp = RegistryPath() + ".other";
+  std::ofstream(temp, std::ios::binary) << "[Replaced]\n\"v\"=\"new\"\n";
+  ASSERT_EQ(std::rename(temp.c_str(), RegistryPath().c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(ReadString("Replaced", "v"), "new");
+  EXPECT_EQ(key.ReadString("v"), "new");
 }
 
 TEST(Registry, ABatchKeepsWhatOtherProcessesWriteWhileItIsOpen) {

@@ -68,6 +68,10 @@ class Key {
   std::string folded_;  // the path as it is looked up
 };
 
+// The text value of the key at `path`, as Key::Open(path)->ReadString(name)
+// gives it, in one look at the file.
+std::optional<std::string> ReadString(std::string_view path, std::string_view name);
+
 // Deletes a key and its subtree, given from the root; false when absent.
 bool DeleteKeyTree(std::string_view path);
 
