@@ -1,11 +1,9 @@
 #include "Images.h"
 
 #include <QApplication>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
-#include <QStyleOption>
 
 namespace workbench {
 namespace {
@@ -24,52 +22,7 @@ QIcon Glyph(const QString& text, QColor ink, int width = 16, int height = 16) {
   return QIcon(pixmap);
 }
 
-// One of the style's standard pictures. The style's own icon decodes the picture at
-// every size it has as it is made; the tool bars and menus draw it at 16 pixels,
-// which the style also gives alone. The full icon is made when a larger size is asked for.
-class TStyleIconEngine : public QIconEngine {
- public:
-  explicit TStyleIconEngine(QStyle::StandardPixmap which) : which_(which) {}
-  QIconEngine* clone() const override { return new TStyleIconEngine(which_); }
-  QString key() const override { return QStringLiteral("TStyleIconEngine"); }
-  bool isNull() override { return false; }
-
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-    painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
-  }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    if (Small(size)) return QSize(SmallSide, SmallSide).scaled(size, Qt::KeepAspectRatio);
-    return Full().actualSize(size, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    if (!Small(size)) return Full().pixmap(size, 1.0, mode, state);
-    QPixmap picture = QApplication::style()->standardPixmap(which_);
-    if (picture.size() != QSize(SmallSide, SmallSide)) return Full().pixmap(size, 1.0, mode, state);
-    if (size != picture.size())
-      picture = picture.scaled(actualSize(size, mode, state), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (mode == QIcon::Normal) return picture;
-    QStyleOption option(0);
-    option.palette = QGuiApplication::palette();
-    return QApplication::style()->generatedIconPixmap(mode, picture, &option);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-    return Full().availableSizes(mode, state);
-  }
-
- private:
-  static constexpr int SmallSide = 16;
-  static bool Small(const QSize& size) { return size.width() <= SmallSide && size.height() <= SmallSide; }
-  const QIcon& Full() {
-    if (full_.isNull()) full_ = QApplication::style()->standardIcon(which_);
-    return full_;
-  }
-
-  QStyle::StandardPixmap which_;
-  QIcon full_;
-};
-
-QIcon Style(QStyle::StandardPixmap which) { return QIcon(new TStyleIconEngine(which)); }
+QIcon Style(QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); }
 
 // Two sheets, the front one over the back one.
 QIcon Sheets(bool clip) {

@@ -11,12 +11,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
-#include <QStyle>
 
 #include "Application.h"
 #include "DeviceParamsDlg.h"
 #include "DrawChart.h"
-#include "Images.h"
 #include "Preferences.h"
 #include "SweepDialog.h"
 #include "ViewParamsDlg.h"
@@ -214,25 +212,6 @@ TEST_F(MainWindow, TheFileDialogsShowEachFilterDescriptionOnce) {
   }
   // The patterns still choose the files.
   EXPECT_TRUE(MainForm->SaveDialog()->nameFilters().join(' ').contains(QStringLiteral("(*.asc *.txt)")));
-}
-
-// The actions' style pictures look as the style's own icons at every size and state.
-TEST(ActionImages, TheStylePicturesAreTheStylesOwn) {
-  const std::pair<int, QStyle::StandardPixmap> pictures[] = {
-      {3, QStyle::SP_ArrowBack}, {4, QStyle::SP_ArrowForward}, {6, QStyle::SP_FileIcon},
-      {7, QStyle::SP_DialogOpenButton}, {8, QStyle::SP_DialogSaveButton}};
-  for (const auto& [index, which] : pictures) {
-    const QIcon icon = StandartImage(index);
-    const QIcon style = QApplication::style()->standardIcon(which);
-    EXPECT_EQ(icon.availableSizes(), style.availableSizes()) << index;
-    for (int side : {12, 16, 24, 32})
-      for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
-        const QImage ours = icon.pixmap(QSize(side, side), 1.0, mode).toImage();
-        const QImage theirs = style.pixmap(QSize(side, side), 1.0, mode).toImage();
-        EXPECT_EQ(ours.convertToFormat(QImage::Format_ARGB32), theirs.convertToFormat(QImage::Format_ARGB32))
-            << index << " at " << side << " in mode " << mode;
-      }
-  }
 }
 
 TEST_F(MainWindow, StoredValuesOutsideTheirRangesReadAsZero) {
