@@ -306,7 +306,14 @@ TEST_F(Loaded, EnableModeWritesTheSettingsModeInfoReads) {
   EXPECT_EQ(enabled, 1);
   EXPECT_EQ(port, 7);
 
-  EXPECT_EQ(__EnableMode(1, 1, 5), 1);
+  // The key and its values, or a value and the removal of another, in one write.
+  const auto enable = [](int32_t mode, int32_t on, int32_t portNumber) {
+    korvex::testing::FileReplacements replaced(korvex::reg::RegistryPath());
+    const int32_t result = __EnableMode(mode, on, portNumber);
+    EXPECT_EQ(replaced.Count(), 1);
+    return result;
+  };
+  EXPECT_EQ(enable(1, 1, 5), 1);
   EXPECT_EQ(korvex::reg::Key::Open(path)->ReadDword("Mode Enabled"), 1u);
   EXPECT_EQ(korvex::reg::Key::Open(path)->ReadDword("Port Number"), 5u);
 
@@ -316,7 +323,7 @@ TEST_F(Loaded, EnableModeWritesTheSettingsModeInfoReads) {
   EXPECT_EQ(enabled, 0);
   EXPECT_EQ(port, 5);
 
-  EXPECT_EQ(__EnableMode(1, 2, 0), 1);  // port 0 removes it
+  EXPECT_EQ(enable(1, 2, 0), 1);  // port 0 removes it
   EXPECT_EQ(korvex::reg::Key::Open(path)->ReadDword("Mode Enabled"), 1u);
   EXPECT_FALSE(korvex::reg::Key::Open(path)->Query("Port Number"));
   EXPECT_EQ(__GetModeInfo(1, name, 31, &enabled, &port), 1);

@@ -529,11 +529,14 @@ TEST(Registry, ABatchKeepsWhatOtherProcessesWriteWhileItIsOpen) {
   EXPECT_NE(FileInode(), inode);
   EXPECT_EQ(key.ReadDword("theirs2"), 2u);
   EXPECT_EQ(key.ReadDword("mine"), 1u);
+  // Theirs again after our last read: kept though the batch has not seen it.
+  RunWriter("Shared", "late", 1);
   const ino_t theirs = FileInode();
   ASSERT_TRUE(batch.Commit());
   EXPECT_NE(FileInode(), theirs);
   EXPECT_TRUE(batch.Commit());  // ended already
-  EXPECT_EQ(key.ValueNames(), (std::vector<std::string>{"theirs0", "theirs1", "theirs2", "mine"}));
+  EXPECT_EQ(key.ValueNames(),
+            (std::vector<std::string>{"theirs0", "theirs1", "theirs2", "late0", "mine"}));
 }
 
 TEST(Registry, ABatchLeftByAnExceptionWritesWhatItHolds) {
@@ -596,6 +599,12 @@ TEST(Registry, ReadersFollowALockFileTruncatedRemovedReplacedOrSetBack) {
     const char* name;
     std::function<void()> act;
     bool writeHere;  // this process writes once, which makes it look at the lock file
+    bool readBefore = true;  // this process reads before the other one writes
+  };
+  const auto setBack = [&] {
+    const uint64_t earlier = counter() - 2;
+    std::fstream(lock, std::ios::binary | std::ios::in | std::ios::out)
+        .write(reinterpret_cast<const char*>(&earlier), sizeof earlier);
   };
   const Case cases[] = {
       {"truncated", [&] { ASSERT_EQ(truncate(lock.c_str(), 0), 0); }, false},
@@ -606,13 +615,9 @@ TEST(Registry, ReadersFollowALockFileTruncatedRemovedReplacedOrSetBack) {
          ASSERT_EQ(rename((lock + ".new").c_str(), lock.c_str()), 0);
        },
        true},
-      {"set back to an earlier count",
-       [&] {
-         const uint64_t earlier = counter() - 2;
-         std::fstream(lock, std::ios::binary | std::ios::in | std::ios::out)
-             .write(reinterpret_cast<const char*>(&earlier), sizeof earlier);
-       },
-       false},
+      {"set back to an earlier count", setBack, false},
+      // The next write brings the counter back to the value this reader last saw.
+      {"set back while the reader looks away", setBack, false, false},
   };
   uint32_t round = 0;
   for (const Case& c : cases) {
@@ -624,7 +629,9 @@ TEST(Registry, ReadersFollowALockFileTruncatedRemovedReplacedOrSetBack) {
     if (c.writeHere) {
       ASSERT_TRUE(key.WriteDword("here", round));
     }
-    ASSERT_EQ(key.ReadDword("v0"), 1u);
+    if (c.readBefore) {
+      ASSERT_EQ(key.ReadDword("v0"), 1u);
+    }
     RunWriter("Lock", "v", 1, {Numbered("--base=", 100 + round)});
     EXPECT_EQ(key.ReadDword("v0"), 100 + round);
     RunWriter("Lock", "v", 1, {Numbered("--base=", 200 + round)});

@@ -224,6 +224,14 @@ TEST(Startup, AnExceptionInAnEventHandlerIsShownAndTheLoopGoesOn) {
                             std::to_string(error) + "\nwent on\n");
 }
 
+// A close refused at a question writes what follows at once, not at the next close.
+TEST(Startup, ARefusedCloseHoldsNoLaterWrite) {
+  auto result = korvex::testing::RunProcess({APP_HELPER_PROGRAM, "refused close"},
+                                            {{"QT_QPA_PLATFORM", "offscreen"}}, std::chrono::seconds(30));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "stored\n") << result.err;
+}
+
 // The program's application object keeps the wheel from an unfocused list: the
 // page scrolls instead.
 TEST(Startup, TheWheelOverAnUnfocusedListScrollsThePage) {
