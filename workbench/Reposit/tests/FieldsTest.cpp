@@ -207,6 +207,13 @@ TEST(Fields, DamagedFieldStreamsLeaveTheFieldUntouched) {
     Units::PutLE(&b[offset], v);
     return b;
   };
+  // Min, Max and the increment at once.
+  auto Limits = [&](double min, double max, double increment) {
+    std::vector<uint8_t> b = Double(8, min);
+    Units::PutLE(&b[16 + 8], max);
+    Units::PutLE(&b[48 + 8], increment);
+    return b;
+  };
   TIntField intSource;
   Set3(intSource, 0, 10, 5);
   const std::vector<uint8_t> ints = Bytes(intSource);
@@ -228,6 +235,7 @@ TEST(Fields, DamagedFieldStreamsLeaveTheFieldUntouched) {
       {"double beyond an integer field", with(16 + 8, {0, 0, 0, 0, 0, 0, 0xF0, 0x4F}), true},
       {"Min above Max", Double(8, 4.4e72), false},
       {"Min above Max, integer records", Int(0, 11), true},
+      {"Min above Max, the Value within a step of both", Limits(5.05, 4.95, 1), false},
       {"Value beyond Max by more than a step", Double(32 + 8, 25.0), false},
       {"Value below Min by more than a step", Double(32 + 8, -0.11), false},
       {"integer Value beyond Max with a step of 0", Int(2, 11), true},

@@ -107,6 +107,35 @@ TEST(StandGen, RampClimbsOverDutySamplesAndFallsBackByRepeatedSteps) {
   }
 }
 
+TEST(StandGen, ADutyBeyondItsRangeShapesThePulseAndRampAsItsNearestEdge) {
+  // Limits widened (as a pasted or damaged set may hold them): the duty counts as 0 or 100 %,
+  // however far beyond it lies.
+  auto widen = [](TStandartParams& set) {
+    set.Field(2).SetValueAt(TBaseField::MaxIndex, Units::TVariant(1e30));
+    set.Field(2).SetValueAt(TBaseField::MinIndex, Units::TVariant(-1e30));
+  };
+  TPulseGenerator pulse;
+  TRampGenerator ramp;
+  for (const double duty : {150.0, 1e25, 1e30, -50.0, -1e25, -1e30}) {
+    SCOPED_TRACE(duty);
+    const double edge = duty > 0 ? 100 : 0;
+    TPulseParams p, pEdge;
+    widen(p);
+    SetField(p, 0, 3);
+    SetField(pEdge, 0, 3);
+    SetField(p, 2, duty);
+    SetField(pEdge, 2, edge);
+    ExpectSamples(Shape(pulse, p, 10), Shape(pulse, pEdge, 10));
+    TRampParams r, rEdge;
+    widen(r);
+    SetField(r, 0, 2);
+    SetField(rEdge, 0, 2);
+    SetField(r, 2, duty);
+    SetField(rEdge, 2, edge);
+    ExpectSamples(Shape(ramp, r, 10), Shape(ramp, rEdge, 10));
+  }
+}
+
 TEST(StandGen, RampAccumulatesInExtendedPrecision) {
   // 1/3 per step: the sum held as double would drift from i/3 in the last bits.
   TRampGenerator gen;
