@@ -66,20 +66,14 @@ void TFreeFormParams::Delete(int32_t index) {
 
 void TFreeFormParams::Append(std::vector<std::unique_ptr<TSignalParams>> segments) {
   if (segments.empty()) return;
-  const double length = LengthField().Value();
-  const double start = StartField().Value();
   for (auto& s : segments) {
     KORVEX_ASSERT(s != nullptr && s.get() != this);
     Bind(*s);
     segments_.push_back(std::move(s));
   }
+  // One recalculation for the whole list: the window is limited once, by the limits of
+  // all its segments, whatever order they arrived in.
   Recalc();
-  // The window comes back within the limits of the whole list, whatever order the
-  // segments arrived in.
-  if (!WholePeriod()) {
-    LengthField().SetValueAt(TBaseField::ValueIndex, Units::TVariant(length));
-    StartField().SetValueAt(TBaseField::ValueIndex, Units::TVariant(start));
-  }
 }
 
 void TFreeFormParams::Replace(int32_t index, std::unique_ptr<TSignalParams> segment) {
