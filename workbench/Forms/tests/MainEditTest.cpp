@@ -304,6 +304,11 @@ TEST_F(MainEdit, CommandsNeverAskTheClipboardOwnerWhichIsAskedOncePerChangeAndOn
   Press("Ctrl+V");
   EXPECT_EQ(offer->Asks, 1);
   EXPECT_NEAR(target.GetParams()->GetLength(), length * 1.25, length * 1e-9);
+  // A window built while the clipboard already holds a document can paste it.
+  Stop();
+  Start();
+  NewDocument();
+  EXPECT_TRUE(MainForm->EditPaste->isEnabled());
   EXPECT_TRUE(boxes.Texts().empty());
 }
 

@@ -131,6 +131,20 @@ TEST_F(MainWindow, TheToolBarMenuShowsTheViewCaptionsAndTheViewMarksFollowTheBar
       EXPECT_TRUE(marks[tag]->isChecked());
     }
   }
+
+  // Laying the shown bars out again keeps what each shows, its mark and its stored flag.
+  MainForm->ViewTBModes->trigger();
+  ASSERT_TRUE(MainForm->ModeToolBar->isHidden());
+  MainForm->ArrangeToolBars();
+  for (int tag = 0; tag < 4; ++tag) {
+    const bool shown = marks[tag] != MainForm->ViewTBModes;
+    EXPECT_EQ(!MainForm->ToolBars[tag]->isHidden(), shown) << tag;
+    EXPECT_EQ(marks[tag]->isChecked(), shown) << tag;
+  }
+  ASSERT_TRUE(MainForm->close());
+  EXPECT_EQ(Stored("ModeToolBar", "Visible"), "0");
+  for (const char* bar : {"StandartToolBar", "AcquisitionToolBar", "GeneratorsToolBar"})
+    EXPECT_EQ(Stored(bar, "Visible"), "1") << bar;
 }
 
 TEST_F(MainWindow, TiledChannelWindowsComeBackAtTheirBoundsAfterARestart) {

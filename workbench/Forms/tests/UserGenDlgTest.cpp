@@ -1,6 +1,9 @@
 // The user formula dialog over a user formula document of the main window.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMenu>
 #include <QComboBox>
 #include <QGroupBox>
@@ -142,6 +145,29 @@ TEST_F(UserFormula, TCountsFromTheSignalOrFromTheRangeInTheChosenUnit) {
   s = Apply("T", Time(i0), Time(i1));
   for (int64_t i = i0; i <= i1; ++i) ASSERT_NEAR(s[static_cast<size_t>(i)], (Time(i) - Time(i0)) * 1e6, 1e-6) << i;
   EXPECT_EQ(s[static_cast<size_t>(i0)], 0);
+}
+
+TEST_F(UserFormula, APasteKeyOfNoTextKeepsTheSelectedFormula) {
+  Select(Time(10), Time(90));
+  ASSERT_TRUE(dlg->FunctionEdit->isEnabled());
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  auto* noText = new QMimeData;
+  noText->setData(QStringLiteral("application/octet-stream"), QByteArray("\1\2"));
+  for (QMimeData* content : {static_cast<QMimeData*>(nullptr), noText}) {
+    if (content)
+      clipboard->setMimeData(content);
+    else
+      clipboard->clear();
+    for (const QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}) {
+      SCOPED_TRACE(keys.toString().toStdString() + (content ? ", data of no text" : ", empty clipboard"));
+      dlg->FunctionEdit->setText(QStringLiteral("SIN(T)"));
+      dlg->FunctionEdit->setFocus();
+      dlg->FunctionEdit->selectAll();
+      QTest::keySequence(dlg->FunctionEdit, keys);
+      EXPECT_EQ(dlg->FunctionEdit->text().toStdString(), "SIN(T)");
+    }
+  }
+  clipboard->clear();
 }
 
 TEST_F(UserFormula, TheHistoryTakesAFormulaOnceAndAnotherCaseAgain) {
