@@ -158,7 +158,7 @@ TEST_F(UserFormula, APasteKeyOfNoTextKeepsTheSelectedFormula) {
       clipboard->setMimeData(content);
     else
       clipboard->clear();
-    for (const QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}) {
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}) {
       SCOPED_TRACE(keys.toString().toStdString() + (content ? ", data of no text" : ", empty clipboard"));
       dlg->FunctionEdit->setText(QStringLiteral("SIN(T)"));
       dlg->FunctionEdit->setFocus();
