@@ -339,6 +339,8 @@ int RunIsolated(char** argv) {
     return -1;
   ClearCallerVariables();
   setenv("KORVEX_REGISTRY", (TempDir() + "/registry").c_str(), 1);
+  // Qt keeps its own settings (the file dialogs' state and history) under here.
+  setenv("XDG_CONFIG_HOME", (TempDir() + "/config").c_str(), 1);
   std::string ns = "t";
   ns += std::to_string(getpid());
   ns += '_';

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <filesystem>
+
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
@@ -226,6 +229,19 @@ TEST_F(MainWindow, TheFileDialogsShowEachFilterDescriptionOnce) {
   }
   // The patterns still choose the files.
   EXPECT_TRUE(MainForm->SaveDialog()->nameFilters().join(' ').contains(QStringLiteral("(*.asc *.txt)")));
+}
+
+TEST_F(MainWindow, AClosedFileDialogKeepsItsStateInTheTestsOwnFolderNotTheUsers) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr) << "Qt's settings would go to the user's folder";
+  const std::filesystem::path own = config;
+  ASSERT_NE(own.string().find("/korvex-test-"), std::string::npos) << own;
+  const std::filesystem::path state = own / "QtProject.conf";
+  std::filesystem::remove(state);
+  ChooseFile("");
+  MainForm->FileOpenExecute();
+  Restart();  // the window and its dialogs go, the dialog writes its state
+  EXPECT_TRUE(std::filesystem::exists(state)) << state;
 }
 
 TEST_F(MainWindow, StoredValuesOutsideTheirRangesReadAsZero) {
