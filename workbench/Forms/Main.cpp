@@ -837,12 +837,13 @@ void TMainForm::FormShow() {
 }
 
 TMainForm::TChannelStatesKept::TChannelStatesKept(QMdiArea& area)
-    : area_(area), kept_(area.testOption(QMdiArea::DontMaximizeSubWindowOnActivation)) {
-  area_.setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    : area_(&area), kept_(area.testOption(QMdiArea::DontMaximizeSubWindowOnActivation)) {
+  area.setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
 }
 
 TMainForm::TChannelStatesKept::~TChannelStatesKept() {
-  area_.setOption(QMdiArea::DontMaximizeSubWindowOnActivation, kept_);
+  // The window may be freed before its start-up's queued step has run.
+  if (area_) area_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, kept_);
 }
 
 void TMainForm::RestoreNormalBounds() {

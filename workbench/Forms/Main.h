@@ -311,7 +311,7 @@ class TMainForm : public TMyBaseForm<QMainWindow> {
     TChannelStatesKept& operator=(const TChannelStatesKept&) = delete;
 
    private:
-    QMdiArea& area_;
+    QPointer<QMdiArea> area_;
     bool kept_;
   };
   void RestoreNormalBounds();
